@@ -1,0 +1,353 @@
+// Common half of the platform layer: the message queue, the window table and
+// painting, and the forwarding of everything else to the backend.
+#include "Backend.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+struct WindowRecord {
+    WindowProc proc = nullptr;
+    std::string title;
+    bool invalid = false;
+    Rect invalidArea;
+    bool painting = false;
+};
+
+struct State {
+    std::mutex lock;
+    std::deque<Message> queue;
+    std::map<Window, WindowRecord> windows;
+    Window nextWindow = 1;
+    std::unique_ptr<Backend> backend;
+    std::function<std::vector<std::string>()> screenSource;
+};
+
+State& state() {
+    static State* s = new State;  // never destroyed: exit handlers still use it
+    return *s;
+}
+
+void writeScreenDump() {
+    const char* path = std::getenv("AURIVA_SCREEN");
+    if (!path || !*path) return;
+    std::FILE* f = std::fopen(path, "wb");
+    if (!f) return;
+    for (std::string row : screenRows()) {
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+        std::string text = cp1252ToUtf8(row);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fputc('\n', f);
+    }
+    std::fclose(f);
+}
+
+Rect unite(const Rect& a, const Rect& b) {
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+WindowRecord* findWindow(Window w) {
+    auto& s = state();
+    auto it = s.windows.find(w);
+    return it == s.windows.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+Backend& backend() {
+    auto& s = state();
+    if (!s.backend) {
+        const char* choice = std::getenv("AURIVA_PLATFORM");
+        std::string want = choice ? choice : "sdl";
+        if (want == "headless") {
+            s.backend = makeHeadlessBackend();
+        } else {
+            std::string why;
+            s.backend = makeSdlBackend(why);
+            if (!s.backend) {
+                std::fprintf(stderr,
+                             "No display: the window cannot be opened (%s). "
+                             "Set AURIVA_PLATFORM=headless to run without one.\n",
+                             why.c_str());
+                std::_Exit(2);
+            }
+        }
+        std::atexit(writeScreenDump);
+    }
+    return *s.backend;
+}
+
+void enqueueMessage(const Message& m) {
+    auto& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.queue.push_back(m);
+}
+
+bool queueEmpty() {
+    auto& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.queue.empty();
+}
+
+std::vector<Window> windows() {
+    std::vector<Window> out;
+    for (auto& [id, rec] : state().windows) out.push_back(id);
+    return out;
+}
+
+std::vector<std::string> screenRows() {
+    auto& s = state();
+    if (!s.screenSource) return {};
+    return s.screenSource();
+}
+
+void setScreenSource(std::function<std::vector<std::string>()> source) {
+    state().screenSource = std::move(source);
+}
+
+void postMessage(Window w, std::uint32_t msg, WParam wp, LParam lp) {
+    enqueueMessage({w, msg, wp, lp});
+    backend().wake();
+}
+
+void postQuitMessage(int code) { postMessage(0, WM_QUIT, static_cast<WParam>(code), 0); }
+
+bool peekMessage(Message& out, Window filter) {
+    auto& s = state();
+    backend().poll();
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
+            // WM_QUIT belongs to the thread, so every filter sees it.
+            if (filter == 0 || it->window == filter || it->message == WM_QUIT) {
+                out = *it;
+                s.queue.erase(it);
+                return true;
+            }
+        }
+    }
+    // As on Windows, painting is generated when nothing else is waiting.
+    for (auto& [id, rec] : s.windows) {
+        if (rec.invalid && !rec.painting && (filter == 0 || filter == id)) {
+            out = {id, WM_PAINT, 0, 0};
+            return true;
+        }
+    }
+    return false;
+}
+
+void waitMessage() {
+    auto& b = backend();
+    for (;;) {
+        b.poll();
+        if (!queueEmpty()) return;
+        for (auto& [id, rec] : state().windows)
+            if (rec.invalid && !rec.painting) return;
+        b.wait();
+    }
+}
+
+LParam dispatchMessage(const Message& m) {
+    if (m.window == 0) return 0;
+    auto* rec = findWindow(m.window);
+    if (!rec) return 0;
+    if (!rec->proc) return defWindowProc(m.window, m.message, m.wParam, m.lParam);
+    return rec->proc(m.window, m.message, m.wParam, m.lParam);
+}
+
+LParam defWindowProc(Window w, std::uint32_t msg, WParam wp, LParam lp) {
+    switch (msg) {
+    case WM_CLOSE:
+        destroyWindow(w);
+        return 0;
+    case WM_SYSKEYDOWN:
+        if (static_cast<int>(wp & 0xFF) == 0x73) postMessage(w, WM_CLOSE);  // Alt+F4
+        return 0;
+    case WM_PAINT:
+        beginPaint(w);
+        endPaint(w);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+Window createWindow(const std::string& title, int width, int height, WindowProc proc) {
+    auto& s = state();
+    Window id = s.nextWindow++;
+    WindowRecord rec;
+    rec.proc = proc;
+    rec.title = title;
+    s.windows[id] = rec;
+    backend().createNativeWindow(id, title, width, height);
+    MinMaxInfo info;
+    Rect work = backend().workArea();
+    info.maxSize = {work.right - work.left, work.bottom - work.top};
+    info.maxTrackSize = info.maxSize;
+    if (proc) {
+        proc(id, WM_GETMINMAXINFO, 0, reinterpret_cast<LParam>(&info));
+        proc(id, WM_CREATE, 0, 0);
+    }
+    return id;
+}
+
+void showWindow(Window w, bool maximized) {
+    backend().showNativeWindow(w, maximized);
+    Rect all{0, 0, 1 << 20, 1 << 20};
+    invalidate(w, &all, true);
+}
+
+void setWindowTitle(Window w, const std::string& title) {
+    if (auto* rec = findWindow(w)) {
+        rec->title = title;
+        backend().setNativeTitle(w, title);
+    }
+}
+
+std::string windowTitle(Window w) {
+    auto* rec = findWindow(w);
+    return rec ? rec->title : std::string();
+}
+
+void setWindowProc(Window w, WindowProc proc) {
+    if (auto* rec = findWindow(w)) rec->proc = proc;
+}
+
+void destroyWindow(Window w) {
+    auto* rec = findWindow(w);
+    if (!rec) return;
+    WindowProc proc = rec->proc;
+    if (proc) proc(w, WM_DESTROY, 0, 0);
+    backend().destroyNativeWindow(w);
+    state().windows.erase(w);
+}
+
+bool isActiveWindow(Window w) { return findWindow(w) && backend().isActive(w); }
+Rect windowRect(Window w) { return backend().nativeWindowRect(w); }
+Rect clientRect(Window w) { return backend().nativeClientRect(w); }
+
+void invalidate(Window w, const Rect* area, bool) {
+    auto* rec = findWindow(w);
+    if (!rec) return;
+    Rect client = backend().nativeClientRect(w);
+    Rect r = area ? *area : Rect{0, 0, client.right - client.left, client.bottom - client.top};
+    rec->invalidArea = rec->invalid ? unite(rec->invalidArea, r) : r;
+    rec->invalid = true;
+}
+
+void updateWindow(Window w) {
+    auto* rec = findWindow(w);
+    if (!rec || !rec->invalid || rec->painting) return;
+    dispatchMessage({w, WM_PAINT, 0, 0});
+    if ((rec = findWindow(w)) && rec->invalid && !rec->painting) {
+        rec->invalid = false;  // a procedure that did not paint still validates
+    }
+}
+
+Rect beginPaint(Window w) {
+    auto* rec = findWindow(w);
+    if (!rec) return {};
+    rec->painting = true;
+    Rect r = rec->invalid ? rec->invalidArea : Rect{};
+    rec->invalid = false;
+    return r;
+}
+
+void endPaint(Window w) {
+    if (auto* rec = findWindow(w)) rec->painting = false;
+    backend().present(w);
+}
+
+Font createFont(const std::string& face, int height, int width, int weight) {
+    return backend().createFont(face, height, width, weight);
+}
+void deleteFont(Font f) { backend().deleteFont(f); }
+FontMetrics fontMetrics(Font f) { return backend().fontMetrics(f); }
+std::string fontFace(Font f) { return backend().fontFace(f); }
+
+namespace {
+bool paintingNow(Window w) {
+    auto* rec = findWindow(w);
+    return rec && rec->painting;
+}
+}  // namespace
+
+void drawText(Window w, Font f, int x, int y, const char* bytes, std::size_t count, Rgb fg, Rgb bg) {
+    if (!findWindow(w)) return;
+    backend().drawText(w, f, x, y, bytes, count, fg, bg);
+    if (!paintingNow(w)) backend().present(w);
+}
+void fillRect(Window w, const Rect& r, Rgb c) {
+    if (!findWindow(w)) return;
+    backend().fillRect(w, r, c);
+    if (!paintingNow(w)) backend().present(w);
+}
+void copyPixels(Window w, const Rect& src, int dx, int dy) {
+    if (!findWindow(w)) return;
+    backend().copyPixels(w, src, dx, dy);
+    if (!paintingNow(w)) backend().present(w);
+}
+Snapshot takeSnapshot(Window w, int width, int height) { return backend().takeSnapshot(w, width, height); }
+void stretchSnapshot(Window w, Snapshot s, const Rect& src, const Rect& dst) {
+    if (!findWindow(w)) return;
+    backend().stretchSnapshot(w, s, src, dst);
+    backend().present(w);
+}
+void freeSnapshot(Snapshot s) { backend().freeSnapshot(s); }
+void createCaret(Window w, int width, int height) { backend().createCaret(w, width, height); }
+void setCaretPos(Window w, int x, int y) { backend().setCaretPos(w, x, y); }
+void showCaret(Window w) { backend().showCaret(w); }
+void destroyCaret(Window w) { backend().destroyCaret(w); }
+
+bool keyDown(int vk) { return backend().keyDown(vk); }
+Rect workArea() { return backend().workArea(); }
+int systemMetric(Metric m) { return backend().systemMetric(m); }
+void beep() { backend().beep(); }
+void playLoopingSound(const std::uint8_t* image, std::size_t size, unsigned hz) {
+    backend().playLoopingSound(image, size, hz);
+}
+void stopLoopingSound() { backend().stopLoopingSound(); }
+
+int waveOutOpen(WaveOut& device, const WaveFormat& format, Window callback) {
+    device = 0;
+    return backend().waveOutOpen(device, format, callback);
+}
+int waveOutPrepareHeader(WaveOut device, WaveHeader* h) {
+    if (!device) return MMSYSERR_INVALHANDLE;
+    if (!h || !h->data) return MMSYSERR_INVALPARAM;
+    h->flags = (h->flags & ~WHDR_DONE) | WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+int waveOutUnprepareHeader(WaveOut device, WaveHeader* h) {
+    if (!device) return MMSYSERR_INVALHANDLE;
+    if (!h) return MMSYSERR_INVALPARAM;
+    if (h->flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+    h->flags &= ~WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+int waveOutWrite(WaveOut device, WaveHeader* h) {
+    if (!device) return MMSYSERR_INVALHANDLE;
+    if (!h || !(h->flags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+    h->flags = (h->flags & ~WHDR_DONE) | WHDR_INQUEUE;
+    return backend().waveOutWrite(device, h);
+}
+int waveOutReset(WaveOut device) { return device ? backend().waveOutReset(device) : MMSYSERR_INVALHANDLE; }
+int waveOutClose(WaveOut device) { return device ? backend().waveOutClose(device) : MMSYSERR_INVALHANDLE; }
+
+bool setClipboardText(const std::string& text) { return backend().setClipboardText(text); }
+bool getClipboardText(std::string& out) { return backend().getClipboardText(out); }
+LocalTime localTime() { return backend().localTime(); }
+void sleepMs(unsigned ms) { backend().sleepMs(ms); }
+std::uint64_t tickMs() { return backend().tickMs(); }
+void messageBox(const std::string& text, const std::string& caption) { backend().messageBox(text, caption); }
+
+}  // namespace platform

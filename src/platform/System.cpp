@@ -1,0 +1,332 @@
+// Files, paths, settings files, text encodings, starting programs and
+// loading libraries: the parts of the platform that need no desktop.
+#include "Platform.hpp"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+
+namespace {
+
+// Windows-1252 bytes 0x80..0x9F; 0 marks the five undefined ones.
+const char16_t kHigh[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Decodes one UTF-8 sequence at i; false when it is not well formed.
+bool decodeUtf8(const std::string& s, std::size_t& i, char32_t& c) {
+    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char b0 = b(i);
+    int n;
+    if (b0 < 0x80) { c = b0; i += 1; return true; }
+    if ((b0 & 0xE0) == 0xC0) { c = b0 & 0x1F; n = 1; }
+    else if ((b0 & 0xF0) == 0xE0) { c = b0 & 0x0F; n = 2; }
+    else if ((b0 & 0xF8) == 0xF0) { c = b0 & 0x07; n = 3; }
+    else return false;
+    for (int k = 1; k <= n; ++k) {
+        if (i + k >= s.size() || (b(i + k) & 0xC0) != 0x80) return false;
+        c = (c << 6) | (b(i + k) & 0x3F);
+    }
+    static const char32_t minimum[4] = {0, 0x80, 0x800, 0x10000};
+    if (c < minimum[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    i += n + 1;
+    return true;
+}
+
+std::string lowerAscii(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Case folding for settings names: ASCII and the Latin-1 letters.
+std::string foldName(const std::string& s) {
+    std::string out = s;
+    for (char& ch : out) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 'a' && c <= 'z') c -= 32;
+        else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c -= 32;
+        ch = static_cast<char>(c);
+    }
+    return out;
+}
+
+std::string trim(const std::string& s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
+    return s.substr(a, b - a);
+}
+
+bool isDir(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0;
+}
+
+std::string exeFolder() {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    buf[n] = 0;
+    std::string p(buf);
+    auto slash = p.rfind('/');
+    return slash == std::string::npos ? "." : p.substr(0, slash);
+}
+
+Launcher& launcher() {
+    static Launcher l;
+    return l;
+}
+
+bool spawnDetached(const std::vector<std::string>& argv, const std::string& dir) {
+    // A child that changes folder and then replaces itself; no shell is involved.
+    std::string program = argv[0];
+    pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        if (!dir.empty() && ::chdir(dir.c_str()) != 0) ::_exit(127);
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(program.c_str(), args.data());
+        ::_exit(127);
+    }
+    // The program runs on its own; we only learn whether it could start.
+    int status = 0;
+    ::usleep(50 * 1000);
+    pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 127) return false;
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- text
+
+std::string cp1252ToUtf8(const std::string& s) {
+    std::string out;
+    out.reserve(s.size() + s.size() / 4);
+    for (unsigned char c : s) {
+        if (c < 0x80) out += static_cast<char>(c);
+        else if (c < 0xA0) appendUtf8(out, kHigh[c - 0x80] ? kHigh[c - 0x80] : c);
+        else appendUtf8(out, c);
+    }
+    return out;
+}
+
+std::string utf8ToCp1252(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        char32_t c;
+        std::size_t before = i;
+        if (!decodeUtf8(s, i, c)) {
+            out += '?';
+            i = before + 1;
+            continue;
+        }
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        char mapped = '?';
+        if (c >= 0x80 && c < 0xA0 && !kHigh[c - 0x80]) mapped = static_cast<char>(c);
+        for (int k = 0; k < 32; ++k)
+            if (kHigh[k] && kHigh[k] == c) mapped = static_cast<char>(0x80 + k);
+        out += mapped;
+    }
+    return out;
+}
+
+bool isValidUtf8(const std::string& s) {
+    std::size_t i = 0;
+    char32_t c;
+    while (i < s.size())
+        if (!decodeUtf8(s, i, c)) return false;
+    return true;
+}
+
+std::optional<std::string> readTextFile(const std::string& name, bool* wasUtf8) {
+    std::ifstream in(hostPath(name), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    std::string raw = ss.str();
+    bool utf8 = isValidUtf8(raw);
+    if (wasUtf8) *wasUtf8 = utf8;
+    if (utf8) {
+        if (raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
+        return utf8ToCp1252(raw);
+    }
+    return raw;
+}
+
+// ---------------------------------------------------------------- folders and paths
+
+std::string dataFolder() {
+    if (const char* home = std::getenv("AURIVA_HOME"); home && *home) return home;
+    return exeFolder() + "/../share/auriva";
+}
+
+std::string windowsFolder() {
+    std::vector<std::string> candidates;
+    if (const char* w = std::getenv("AURIVA_WINDIR"); w && *w) candidates.push_back(w);
+    if (const char* h = std::getenv("HOME"); h && *h) candidates.push_back(std::string(h) + "/.config/auriva");
+    candidates.push_back(dataFolder());
+    for (auto& c : candidates)
+        if (exists(c + "/AURIVA.INI")) return c;
+    return candidates.front();
+}
+
+std::string hostPath(const std::string& given) {
+    std::string name = given;
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
+        name.erase(0, 2);
+    // The built-in defaults name the installation as \orafon.
+    std::string lower = lowerAscii(name);
+    if (lower == "/orafon" || lower.rfind("/orafon/", 0) == 0) name = dataFolder() + name.substr(7);
+    name = cp1252ToUtf8(name);
+    if (name.empty() || exists(name)) return name;
+    // As on Windows, a single case-insensitive match in the same folder will do.
+    auto slash = name.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
+    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (!exists(dir)) {
+        std::string fixedDir = hostPath(platform::utf8ToCp1252(dir));
+        if (fixedDir != dir && isDir(fixedDir)) dir = fixedDir;
+        else return name;
+    }
+    std::string wanted = lowerAscii(base), found;
+    int matches = 0;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            if (lowerAscii(e->d_name) == wanted) {
+                found = e->d_name;
+                ++matches;
+            }
+        }
+        ::closedir(d);
+    }
+    if (matches == 1) return (slash == std::string::npos ? std::string() : dir + "/") + found;
+    return slash == std::string::npos ? name : dir + "/" + base;
+}
+
+bool fileExists(const std::string& name) { return exists(hostPath(name)); }
+
+std::string currentFolder() {
+    char buf[PATH_MAX];
+    if (!::getcwd(buf, sizeof buf)) return ".";
+    return utf8ToCp1252(buf);
+}
+
+// ---------------------------------------------------------------- settings files
+
+std::string getProfileString(const std::string& section, const std::string& key,
+                             const std::string& defaultValue, const std::string& file,
+                             std::size_t size) {
+    auto cut = [&](std::string v) {
+        if (size == 0) return std::string();
+        if (v.size() > size - 1) v.resize(size - 1);
+        return v;
+    };
+    std::string path = file;
+    if (file.find('/') == std::string::npos && file.find('\\') == std::string::npos)
+        path = utf8ToCp1252(windowsFolder()) + "/" + file;
+    auto text = readTextFile(path);
+    if (!text) return cut(defaultValue);
+    std::string wantSection = foldName(trim(section)), wantKey = foldName(trim(key));
+    bool inSection = false;
+    std::istringstream lines(*text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::string t = trim(line);
+        if (t.empty() || t[0] == ';') continue;
+        if (t[0] == '[') {
+            auto close = t.find(']');
+            std::string name = trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            inSection = foldName(name) == wantSection;
+            continue;
+        }
+        if (!inSection) continue;
+        auto eq = t.find('=');
+        if (eq == std::string::npos) continue;
+        if (foldName(trim(t.substr(0, eq))) != wantKey) continue;
+        std::string value = trim(t.substr(eq + 1));
+        // A value in matching quotes loses them, as the Windows reader does.
+        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+            value = value.substr(1, value.size() - 2);
+        return cut(value);
+    }
+    return cut(defaultValue);
+}
+
+// ---------------------------------------------------------------- programs and libraries
+
+void setLauncher(Launcher l) { launcher() = std::move(l); }
+
+bool startProgram(const std::string& program, const std::string& argument, const std::string& dir) {
+    if (launcher()) return launcher()(program, argument, dir);
+    std::vector<std::string> argv{hostPath(program)};
+    if (!argument.empty()) argv.push_back(cp1252ToUtf8(argument));
+    return spawnDetached(argv, dir.empty() ? std::string() : hostPath(dir));
+}
+
+bool openDocument(const std::string& path) {
+    if (launcher()) return launcher()("xdg-open", path, "");
+    return spawnDetached({"xdg-open", hostPath(path)}, "");
+}
+
+void* loadLibrary(const std::string& name) {
+    std::string file = name;
+    if (lowerAscii(name) == "mbrola.dll") file = exeFolder() + "/../lib/libmbrola.so";
+    void* h = ::dlopen(hostPath(file).c_str(), RTLD_NOW | RTLD_LOCAL);
+    return h;
+}
+
+void* libraryProc(void* library, const std::string& name) {
+    return library ? ::dlsym(library, name.c_str()) : nullptr;
+}
+
+void freeLibrary(void* library) {
+    if (library) ::dlclose(library);
+}
+
+}  // namespace platform

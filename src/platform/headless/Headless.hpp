@@ -1,0 +1,48 @@
+// In-process control of the headless backend, for tests. Selecting the
+// backend is still done by AURIVA_PLATFORM=headless (the test runner sets it);
+// these calls only make sense when it is the one in use.
+#pragma once
+
+#include "../Platform.hpp"
+
+#include <string>
+#include <vector>
+
+namespace platform::headless {
+
+bool active();
+
+// Appends key-script lines (the format of AURIVA_KEYS), delivered when the
+// program is idle; "after MS ..." lines are delivered on the virtual clock.
+void addScript(const std::string& lines);
+// Lines left undelivered.
+std::size_t scriptLinesLeft();
+
+// One line a wave-out block written ("rate bits channels bytes"), a tone
+// started ("tone HZ BYTES") or a beep ("beep"), as AURIVA_SOUNDLOG gets them.
+std::vector<std::string> soundLog();
+void clearSoundLog();
+// The bytes of every wave-out block written, in order.
+std::vector<std::vector<std::uint8_t>> soundBlocks();
+
+// Drawing calls, one line each: "text X Y RRGGBB RRGGBB bytes",
+// "fill L T R B RRGGBB", "copy L T R B DX DY", "snapshot W H",
+// "stretch SL ST SR SB DL DT DR DB", "caret X Y", "present".
+std::vector<std::string> drawLog();
+void clearDrawLog();
+
+std::vector<std::string> messageBoxes();  // "caption: text"
+
+// The virtual clock in microseconds since start.
+std::uint64_t nowMicros();
+void advanceMs(std::uint64_t ms);
+
+void setWorkArea(int width, int height);
+void setActive(bool active);      // whether the window counts as the active one
+void setClipboardBusy(bool busy);
+void setWaveOpenResult(int code); // what waveOutOpen answers (0: normal)
+// Whether a looping sound is playing and the image it plays.
+bool loopingSoundPlaying();
+std::vector<std::uint8_t> loopingSound();
+
+}  // namespace platform::headless

@@ -1,0 +1,95 @@
+#include "platform/Platform.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+TEST(Text, Cp1252RoundTripsThroughUtf8) {
+    std::string all;
+    for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
+    std::string utf8 = cp1252ToUtf8(all);
+    EXPECT_TRUE(isValidUtf8(utf8));
+    std::string back = utf8ToCp1252(utf8);
+    // The five bytes Windows-1252 leaves undefined come back as themselves
+    // through their C1 code points.
+    EXPECT_EQ(back, all);
+    EXPECT_EQ(cp1252ToUtf8("\x80\xE7"), "\xE2\x82\xAC\xC3\xA7");
+}
+
+TEST(Text, CharactersOutsideCp1252BecomeQuestionMarks) {
+    EXPECT_EQ(utf8ToCp1252("a\xE2\x86\x92" "b"), "a?b");  // an arrow
+    EXPECT_EQ(utf8ToCp1252("\xFF\xFE"), "??");            // not UTF-8 at all
+    EXPECT_EQ(utf8ToCp1252("\xC3"), "?");                 // cut sequence
+}
+
+class Files : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("auriva-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void write(const fs::path& p, const std::string& text) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+    }
+    fs::path dir;
+};
+
+TEST_F(Files, TextFilesAreUtf8WhenValidElseCp1252) {
+    write(dir / "u.txt", "\xEF\xBB\xBF" "a\xC3\xA7\xC3\xA3o\r\n");
+    write(dir / "w.txt", "a\xE7\xE3o\r\n");
+    bool utf8 = false;
+    EXPECT_EQ(readTextFile((dir / "u.txt").string(), &utf8).value(), "a\xE7\xE3o\r\n");
+    EXPECT_TRUE(utf8);
+    EXPECT_EQ(readTextFile((dir / "w.txt").string(), &utf8).value(), "a\xE7\xE3o\r\n");
+    EXPECT_FALSE(utf8);
+    EXPECT_FALSE(readTextFile((dir / "none.txt").string()).has_value());
+}
+
+TEST_F(Files, WindowsNamesBecomeHostPaths) {
+    write(dir / "Som" / "Letras" / "_65.WAV", "x");
+    std::string base = dir.string();
+    // Backslashes, a drive letter and a single case-insensitive match.
+    EXPECT_EQ(hostPath("c:" + base + "\\som\\letras\\_65.wav"), base + "/Som/Letras/_65.WAV");
+    EXPECT_TRUE(fileExists(base + "\\SOM\\LETRAS\\_65.wav"));
+    EXPECT_FALSE(fileExists(base + "\\som\\letras\\_66.wav"));
+    // The built-in defaults lead into the data folder.
+    ::setenv("AURIVA_HOME", base.c_str(), 1);
+    EXPECT_EQ(hostPath("c:\\orafon\\som\\letras\\_65.wav"), base + "/Som/Letras/_65.WAV");
+    EXPECT_EQ(hostPath("\\orafon\\modelo.mdl"), base + "/modelo.mdl");
+}
+
+TEST_F(Files, ProfileStringsFollowTheWindowsReader) {
+    write(dir / "win" / "AURIVA.INI",
+          "[Video]\r\nFonte = Courier  \r\nVazio=\r\n; comment\r\n[TRADUTOR]\r\nvelocidade=4\r\n"
+          "[NAVIRA]\r\nCABE\xC7" "ALHO=Minha p\xE1gina\r\n[tradutor]\r\nSAPI=N\r\n");
+    ::setenv("AURIVA_WINDIR", (dir / "win").c_str(), 1);
+    EXPECT_EQ(windowsFolder(), (dir / "win").string());
+    EXPECT_EQ(getProfileString("VIDEO", "FONTE", "x", "AURIVA.INI"), "Courier");
+    EXPECT_EQ(getProfileString("VIDEO", "VAZIO", "default", "AURIVA.INI"), "");
+    EXPECT_EQ(getProfileString("VIDEO", "MISSING", "default", "AURIVA.INI"), "default");
+    EXPECT_EQ(getProfileString("Tradutor", "VELOCIDADE", "", "AURIVA.INI"), "4");
+    EXPECT_EQ(getProfileString("TRADUTOR", "SAPI", "", "AURIVA.INI"), "N");  // a section may repeat
+    EXPECT_EQ(getProfileString("NAVIRA", "cabe\xE7" "alho", "", "AURIVA.INI"), "Minha p\xE1gina");
+    EXPECT_EQ(getProfileString("VIDEO", "FONTE", "", "AURIVA.INI", 4), "Cou");
+    EXPECT_EQ(getProfileString("VIDEO", "FONTE", "dflt", (dir / "none.ini").string()), "dflt");
+}
+
+TEST_F(Files, HostileSettingsFilesGiveValuesNotCrashes) {
+    std::string longLine(100000, 'x');
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) binary += static_cast<char>(i * 37);
+    write(dir / "bad.ini", "KEY=no section\n[S]\nK=" + longLine + "\n" + binary + "\n[S]\nK=second\n");
+    std::string f = (dir / "bad.ini").string();
+    EXPECT_EQ(getProfileString("S", "K", "", f).size(), 254u);
+    EXPECT_EQ(getProfileString("", "KEY", "d", f), "d");
+    EXPECT_EQ(getProfileString("S", "NONE", "d", f), "d");
+}
