@@ -1,0 +1,92 @@
+// The console window: an 80 x 25 text screen in a window of its own, its key
+// queue and braille keyboard, its settings, and the standard text streams
+// bound to it. One console per process.
+#pragma once
+
+#include "platform/Platform.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace AuCrt {
+
+constexpr int screenColumns = 80;
+constexpr int screenRows = 25;
+
+// 0-based, inclusive, absolute cells.
+struct ViewWindow {
+    std::int32_t left = 0, top = 0, right = screenColumns - 1, bottom = screenRows - 1;
+};
+
+// Program start: binds std::cout and std::cin to the window, fills the
+// title from the program's name, installs the exit handler. Idempotent;
+// every program calls it before anything else.
+void initialize();
+
+// ---------------------------------------------------------------- screen
+void ensureWindow();
+void writeText(const char* bytes, std::uint16_t count);
+void writeText(const std::string& text);  // in pieces of at most 65535 bytes
+void writeChar(char byte);
+void moveCursor(int column, int row);  // 1-based, relative to the view
+int cursorColumn();
+int cursorRow();
+void clearScreen();
+void clearToLineEnd();
+void setBackground(int colour);
+char charAt(int column, int row);  // 1-based; callers stay on the screen
+std::uint8_t attrAt(int column, int row);
+void caretOn();
+void caretOff();
+
+platform::Window windowHandle();
+const ViewWindow& viewWindow();
+std::uint8_t& currentAttr();
+bool windowCreated();
+// The title buffer (80 bytes): given to the window when it is created.
+void setTitle(const std::string& title);  // retitles a window that exists too
+std::string title();
+
+// The colour a nibble is drawn in (the palette through colourMap).
+platform::Rgb cellColour(int nibble);
+
+// ---------------------------------------------------------------- keys
+bool keyWaiting();
+std::uint8_t readKeyCode();
+void pumpAllMessages();
+void pumpConsoleMessages();
+void pause(std::uint16_t milliseconds);
+[[noreturn]] void abortProgram();
+[[noreturn]] void closeConsole();
+void setBrailleMode(int mode);
+int brailleMode();
+void startTone(std::uint16_t frequency);
+void stopTone();
+
+// The wave player's handler for MM_WOM_DONE (window, device, header address).
+using WaveDoneHook = void (*)(platform::Window, platform::WParam device, platform::LParam header);
+void installWaveDoneHook(WaveDoneHook);
+
+// ---------------------------------------------------------------- settings read at creation
+struct Settings {
+    std::uint8_t colourMap[16];
+    bool coloursFixed = false;
+    bool blitScroll = false;
+    int magnifyFactor = 2;
+    std::string fontFace;
+    int fontHeight = 0, fontWidth = 0, fontWeight = 0;
+    bool startMaximized = false;
+};
+const Settings& settings();
+
+// ---------------------------------------------------------------- text streams and services
+// Reads a line from the keyboard with echo; returns the count including
+// the CR LF stored at its end.
+int readLineRaw(char* buffer, std::uint16_t size);
+void copyToClipboard(const std::string& text);
+// Empty result and false when the clipboard could not be opened.
+bool pasteFromClipboard(char* buffer, std::size_t size);
+void getDateParts(std::uint16_t& year, std::uint16_t& month, std::uint16_t& day, std::uint16_t& weekday);
+void getTimeParts(std::uint16_t& hour, std::uint16_t& minute, std::uint16_t& second, std::uint16_t& hundredths);
+
+}  // namespace AuCrt

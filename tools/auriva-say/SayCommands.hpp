@@ -1,0 +1,25 @@
+// auriva-say is one program with many commands; each subsystem adds its
+// commands from a file of its own in this folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace say {
+
+// Arguments after the option, UTF-8 as given. Returns the exit code.
+using Run = int (*)(const std::vector<std::string>& args);
+
+struct Command {
+    const char* option;  // "--words"; "" for the plain form (speak a text)
+    const char* usage;
+    Run run;
+};
+
+std::vector<Command>& registry();
+
+struct Register {
+    Register(const char* option, const char* usage, Run run) { registry().push_back({option, usage, run}); }
+};
+
+}  // namespace say
