@@ -1,0 +1,42 @@
+// The wave player: PCM sound through the wave-out device in four rotating
+// blocks, stopped by a key waiting in the console's queue.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace auwav {
+
+// Switches of the player (one byte each in the original layout).
+extern bool waveInterruptOnKey;  // on, never turned off
+extern bool waveFaster;          // plays at 1.5 times the stored rate
+extern bool waveCompress;        // shortens mono speech (compressSpeech)
+
+// Buffers are allocated here; idempotent, called at program start.
+void initialize();
+
+// 0: played (or nothing played because a key was waiting); -1: cannot open,
+// not RIFF with "fmt " first, damaged or truncated; other: device error.
+std::int32_t wavePlayFile(const std::string& fileName);
+// Plays a complete RIFF WAVE image; returns once its last block is queued.
+void wavePlayImage(std::uint8_t* image);
+int wavePlayBuffer(std::uint8_t* data, std::uint32_t length, std::uint32_t rate, std::uint16_t bits,
+                   std::uint16_t channels);
+bool waveIsPlaying();
+void waveStop();
+int waveSetFormat(std::uint32_t rate, std::uint16_t bits, std::uint16_t channels);
+std::uint16_t compressSpeech(std::uint8_t* buffer, std::uint16_t length, std::uint16_t bits, std::uint16_t rate);
+
+struct ImageInfo {
+    std::uint32_t totalLength = 0;
+    std::uint16_t formatTag = 0, channels = 0;
+    std::uint32_t samplesPerSec = 0, avgBytesPerSec = 0;
+    std::uint16_t blockAlign = 0, bitsPerSample = 0;
+    std::uint32_t dataLength = 0;
+    std::uint8_t* data = nullptr;
+};
+// `size` bounds the walk over the chunks; an image the program built itself
+// may pass its allocation size.
+bool waveParseImage(std::uint8_t* image, std::size_t size, ImageInfo& info);
+
+}  // namespace auwav
