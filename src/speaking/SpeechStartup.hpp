@@ -1,0 +1,23 @@
+// Bringing speech up from the per-speed settings and taking it down.
+#pragma once
+
+#include <string>
+
+namespace SpeechStartup {
+
+// Start values of the speaking console (echo on, kind 4, click built, start
+// folder recorded). Idempotent; programs call it after AuCrt::initialize.
+void initialize();
+
+// speed 1..5, or 0 or less for the configured one. On a failure of the
+// recorded voice it shows the error, waits for Enter and ends the program.
+void startSpeech(int speed, const std::string& messagesFolder);
+void endSpeech();
+void loadSpeedSettings(int speed);
+
+// The speed and messages folder of the last start (the editor's speed change
+// restarts with the same folder).
+int currentSpeed();
+const std::string& currentMessagesFolder();
+
+}  // namespace SpeechStartup
