@@ -2,6 +2,9 @@
 // blocks, stopped by a key waiting in the console's queue.
 #pragma once
 
+#include "platform/Platform.hpp"
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,12 +22,16 @@ void initialize();
 // not RIFF with "fmt " first, damaged or truncated; other: device error.
 std::int32_t wavePlayFile(const std::string& fileName);
 // Plays a complete RIFF WAVE image; returns once its last block is queued.
+// Without a size the image's own RIFF size bounds it (images the program built).
 void wavePlayImage(std::uint8_t* image);
+void wavePlayImage(std::uint8_t* image, std::size_t size);
 int wavePlayBuffer(std::uint8_t* data, std::uint32_t length, std::uint32_t rate, std::uint16_t bits,
                    std::uint16_t channels);
 bool waveIsPlaying();
 void waveStop();
 int waveSetFormat(std::uint32_t rate, std::uint16_t bits, std::uint16_t channels);
+// The console window's handler of MM_WOM_DONE, installed at the first open.
+void waveBlockDone(platform::Window window, platform::WParam device, platform::LParam header);
 std::uint16_t compressSpeech(std::uint8_t* buffer, std::uint16_t length, std::uint16_t bits, std::uint16_t rate);
 
 struct ImageInfo {
@@ -38,5 +45,9 @@ struct ImageInfo {
 // `size` bounds the walk over the chunks; an image the program built itself
 // may pass its allocation size.
 bool waveParseImage(std::uint8_t* image, std::size_t size, ImageInfo& info);
+
+// What the device is doing, for the speech state's tests and the benchmarks.
+int pendingBlocks();
+bool deviceOpen();
 
 }  // namespace auwav

@@ -1,0 +1,375 @@
+#include "auwav.hpp"
+
+#include "AuCrt.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+namespace auwav {
+
+bool waveInterruptOnKey = true;
+bool waveFaster = false;
+bool waveCompress = false;
+
+namespace {
+
+constexpr std::uint32_t kBlockBytes = 65534;
+constexpr int kSlots = 4;
+
+struct Player {
+    bool initialized = false;
+    platform::WaveOut device = 0;
+    std::uint32_t rate = 0;
+    std::uint16_t bits = 0, channels = 0;
+    std::vector<std::uint8_t> buffers[kSlots];
+    platform::WaveHeader headers[kSlots];
+    int slot = 0;     // last slot used, 1..4 (0 before the first block)
+    int pending = 0;  // submitted and not yet reported done
+    std::vector<std::uint8_t> fileBuffer;
+};
+
+Player& player() {
+    static Player p;
+    return p;
+}
+
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t le32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
+}
+
+bool sameId(const std::uint8_t* p, const char* id) {
+    for (int i = 0; i < 4; ++i) {
+        unsigned char a = p[i], b = static_cast<unsigned char>(id[i]);
+        if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a + 32);
+        if (a != b) return false;
+    }
+    return true;
+}
+
+int waveOpenDevice() {
+    Player& p = player();
+    if (p.device) return 0;
+    platform::WaveFormat f;
+    f.formatTag = 1;
+    f.channels = p.channels;
+    f.samplesPerSec = p.rate;
+    f.blockAlign = static_cast<std::uint16_t>(p.channels * (p.bits / 8));
+    f.avgBytesPerSec = f.blockAlign * p.rate;
+    f.bitsPerSample = p.bits;
+    AuCrt::installWaveDoneHook(&waveBlockDone);
+    // The finished blocks come back to the console window, so it must exist.
+    AuCrt::ensureWindow();
+    int result = platform::MMSYSERR_NOERROR;
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        result = platform::waveOutOpen(p.device, f, AuCrt::windowHandle());
+        if (result != platform::MMSYSERR_ALLOCATED || attempt == 100) break;
+        AuCrt::pause(100);
+    }
+    if (result != platform::MMSYSERR_NOERROR) p.device = 0;
+    return result;
+}
+
+bool waveQueueBlock(const std::uint8_t* data, std::uint32_t length) {
+    Player& p = player();
+    for (int i = 0; i < 40 && p.pending >= kSlots; ++i) {
+        AuCrt::pumpAllMessages();
+        AuCrt::pause(50);
+    }
+    if (p.pending >= kSlots) return false;
+    length = std::min(length, kBlockBytes);
+    const int previousSlot = p.slot;
+    p.slot = p.slot % kSlots + 1;
+    ++p.pending;
+    const std::uint32_t submitted = std::max<std::uint32_t>(length, 256);
+    std::uint8_t* buffer = p.buffers[p.slot - 1].data();
+    if (p.bits == 8 && p.channels == 1) {
+        if (length < 256) std::memset(buffer + length, 0x80, 256 - length);
+        if (length) std::memcpy(buffer, data, length);
+        // A sound ends on the silence level, unless it fills the block.
+        if (length && length != kBlockBytes) buffer[length - 1] = 0x80;
+    } else {
+        if (length) std::memcpy(buffer, data, length);
+        // Past the data of a short block: silence of the format.
+        if (length < 256) std::memset(buffer + length, p.bits == 8 ? 0x80 : 0x00, 256 - length);
+    }
+    platform::WaveHeader& h = p.headers[p.slot - 1];
+    h = platform::WaveHeader{};
+    h.data = buffer;
+    h.length = submitted;
+    h.user = static_cast<std::uintptr_t>(p.slot);
+    bool ok = platform::waveOutPrepareHeader(p.device, &h) == platform::MMSYSERR_NOERROR;
+    if (ok && platform::waveOutWrite(p.device, &h) != platform::MMSYSERR_NOERROR) {
+        platform::waveOutUnprepareHeader(p.device, &h);
+        ok = false;
+    }
+    if (!ok) {
+        --p.pending;
+        p.slot = previousSlot;
+    }
+    return ok;
+}
+
+// Peak search over first..last (inclusive, never past n - 1): the first
+// position of the largest byte.
+int peakSearch(const std::uint8_t* b, int first, int last, int n) {
+    last = std::min(last, n - 1);
+    int best = first;
+    for (int i = first; i <= last; ++i)
+        if (b[i] > b[best]) best = i;
+    return best;
+}
+
+void waitForEnter() {
+    char line[256];
+    AuCrt::readLineRaw(line, sizeof line);
+}
+
+}  // namespace
+
+void initialize() {
+    Player& p = player();
+    if (p.initialized) return;
+    for (auto& b : p.buffers) b.assign(kBlockBytes, 0x80);
+    p.fileBuffer.assign(kBlockBytes, 0);
+    p.initialized = true;
+}
+
+int pendingBlocks() { return player().pending; }
+bool deviceOpen() { return player().device != 0; }
+
+int waveSetFormat(std::uint32_t rate, std::uint16_t bits, std::uint16_t channels) {
+    initialize();
+    Player& p = player();
+    if (rate != p.rate || bits != p.bits || channels != p.channels) {
+        // Each finished block arrives as a message, so sleeping until the next
+        // one costs nothing and keeps the processor free.
+        while (waveIsPlaying()) platform::waitMessage();
+    }
+    p.rate = rate;
+    p.bits = bits;
+    p.channels = channels;
+    return waveOpenDevice();
+}
+
+void waveBlockDone(platform::Window, platform::WParam device, platform::LParam header) {
+    Player& p = player();
+    if (!header) return;
+    auto* h = reinterpret_cast<platform::WaveHeader*>(header);
+    if (h < p.headers || h >= p.headers + kSlots) return;
+    // A block of a device already closed was accounted for when it closed.
+    if (!p.device || device != static_cast<platform::WParam>(p.device)) return;
+    int code = platform::waveOutUnprepareHeader(p.device, h);
+    if (code != platform::MMSYSERR_NOERROR) {
+        const char* text = nullptr;
+        switch (code) {
+        case platform::MMSYSERR_INVALHANDLE: text = "Specified device handle is invalid."; break;
+        case platform::MMSYSERR_NODRIVER: text = "No device driver is present."; break;
+        case platform::MMSYSERR_NOMEM: text = "Unable to allocate or lock memory."; break;
+        case platform::WAVERR_STILLPLAYING:
+            text = "The data block pointed to by the pwh parameter is still in queue";
+            break;
+        }
+        if (text) std::cout << text << std::flush;
+        waitForEnter();
+    }
+    if (p.pending > 0) --p.pending;
+}
+
+bool waveIsPlaying() {
+    Player& p = player();
+    AuCrt::pumpAllMessages();
+    if ((waveInterruptOnKey && AuCrt::keyWaiting()) || p.pending == 0) waveStop();
+    return p.pending > 0;
+}
+
+void waveStop() {
+    Player& p = player();
+    if (!p.device) return;
+    if (p.pending > 0) platform::waveOutReset(p.device);
+    AuCrt::pumpAllMessages();
+    platform::waveOutClose(p.device);
+    AuCrt::pumpAllMessages();
+    p.device = 0;
+    // A closed device holds no blocks, even if a done message went astray.
+    p.pending = 0;
+}
+
+int wavePlayBuffer(std::uint8_t* data, std::uint32_t length, std::uint32_t rate, std::uint16_t bits,
+                   std::uint16_t channels) {
+    initialize();
+    if (waveFaster) rate = static_cast<std::uint32_t>(std::uint64_t(rate) * 3 / 2);
+    const bool compress = waveCompress && channels == 1;
+    // Compression turns 16-bit samples into 8-bit ones.
+    int result = waveSetFormat(rate, compress && bits == 16 ? 8 : bits, channels);
+    if (result) return result;
+    Player& p = player();
+    while (length > 0) {
+        while (p.pending >= kSlots) {
+            if (waveInterruptOnKey && AuCrt::keyWaiting()) {
+                waveStop();
+                return 0;
+            }
+            AuCrt::pause(10);
+        }
+        if (waveInterruptOnKey && AuCrt::keyWaiting()) {
+            waveStop();
+            return 0;
+        }
+        const std::uint32_t n = std::min(length, kBlockBytes);
+        std::uint32_t m = n;
+        if (compress)
+            m = compressSpeech(data, static_cast<std::uint16_t>(n), bits, static_cast<std::uint16_t>(rate));
+        waveQueueBlock(data, m);
+        data += n;
+        length -= n;
+    }
+    return 0;
+}
+
+std::uint16_t compressSpeech(std::uint8_t* buffer, std::uint16_t length, std::uint16_t bits, std::uint16_t rate) {
+    int n = length;
+    if (bits == 16) {
+        n /= 2;
+        for (int i = 0; i < n; ++i) buffer[i] = buffer[2 * i + 1] ^ 0x80;
+    }
+    if (n < 1000) return static_cast<std::uint16_t>(n);
+    int start = 800, gap = 320, window = 200;
+    if (rate == 11025) {
+        start = 200;
+        gap = 80;
+        window = 50;
+    }
+    const int peak = peakSearch(buffer, start, start + gap + window, n);
+    int w = peak, r = peak;
+    // Every other pitch period is dropped: skip r..p1, keep p1..p2.
+    while (r < n - 2 * (gap + window)) {
+        const int p1 = peakSearch(buffer, r + gap, r + gap + window, n);
+        const int p2 = peakSearch(buffer, p1 + gap, p1 + gap + window, n);
+        std::memmove(buffer + w, buffer + p1, static_cast<std::size_t>(p2 - p1 + 1));
+        w += p2 - p1 + 1;
+        r = p2;
+    }
+    while (r < n && std::abs(int(buffer[w]) - 128) > 20) buffer[w++] = buffer[r++];
+    return static_cast<std::uint16_t>(w);
+}
+
+bool waveParseImage(std::uint8_t* image, std::size_t size, ImageInfo& info) {
+    info = ImageInfo{};
+    if (!image || size < 36) return false;
+    if (!sameId(image, "riff") || !sameId(image + 12, "fmt ")) return false;
+    const std::uint64_t fmtSize = le32(image + 16);
+    // The format record must be all there; a shorter one is damaged.
+    if (fmtSize < 16 || 20 + fmtSize > size) return false;
+    const std::uint8_t* f = image + 20;
+    std::uint64_t pos = 20 + fmtSize;
+    while (pos + 8 <= size) {
+        const std::uint64_t chunk = le32(image + pos + 4);
+        if (sameId(image + pos, "data")) {
+            const std::uint64_t start = pos + 8;
+            if (start + chunk > size) return false;
+            info.formatTag = le16(f);
+            info.channels = le16(f + 2);
+            info.samplesPerSec = le32(f + 4);
+            info.avgBytesPerSec = le32(f + 8);
+            info.blockAlign = le16(f + 12);
+            info.bitsPerSample = le16(f + 14);
+            info.dataLength = static_cast<std::uint32_t>(chunk);
+            info.data = image + start;
+            info.totalLength = static_cast<std::uint32_t>(start + chunk);
+            return true;
+        }
+        pos += 8 + chunk;
+    }
+    return false;
+}
+
+void wavePlayImage(std::uint8_t* image, std::size_t size) {
+    ImageInfo info;
+    if (!waveParseImage(image, size, info)) return;
+    wavePlayBuffer(info.data, info.dataLength, info.samplesPerSec, info.bitsPerSample, info.channels);
+}
+
+void wavePlayImage(std::uint8_t* image) {
+    if (!image || !sameId(image, "riff")) return;
+    wavePlayImage(image, std::size_t(le32(image + 4)) + 8);
+}
+
+std::int32_t wavePlayFile(const std::string& fileName) {
+    initialize();
+    if (waveInterruptOnKey && AuCrt::keyWaiting()) return 0;
+    std::ifstream in(platform::hostPath(fileName), std::ios::binary);
+    if (!in) return -1;
+    in.seekg(0, std::ios::end);
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(in.tellg());
+    in.seekg(0, std::ios::beg);
+
+    Player& p = player();
+    std::uint8_t* buf = p.fileBuffer.data();
+    auto readExactly = [&](std::size_t count) {
+        in.read(reinterpret_cast<char*>(buf), static_cast<std::streamsize>(count));
+        return static_cast<std::size_t>(in.gcount()) == count;
+    };
+
+    std::int32_t result = -1;
+    do {
+        if (!readExactly(12) || !sameId(buf, "riff")) break;
+        if (!readExactly(8) || std::memcmp(buf, "fmt ", 4) != 0) break;
+        const std::uint32_t fmtSize = le32(buf + 4);
+        if (fmtSize < 16 || fmtSize > kBlockBytes || !readExactly(fmtSize)) break;
+        const std::uint16_t channels = le16(buf + 2);
+        const std::uint32_t rate = le32(buf + 4);
+        const std::uint16_t bits = le16(buf + 14);
+
+        bool found = false, damaged = false;
+        std::uint32_t chunk = 0;
+        while (!found) {
+            if (!readExactly(8)) {
+                damaged = true;
+                break;
+            }
+            chunk = le32(buf + 4);
+            if (std::memcmp(buf, "data", 4) == 0) {
+                found = true;
+                break;
+            }
+            const std::uint64_t here = static_cast<std::uint64_t>(in.tellg());
+            if (here + chunk > fileSize) {
+                damaged = true;
+                break;
+            }
+            in.seekg(static_cast<std::streamoff>(chunk), std::ios::cur);
+        }
+        if (damaged || !found) break;
+
+        const std::int32_t dataSize = static_cast<std::int32_t>(chunk);
+        result = 0;
+        std::int64_t remaining = dataSize;
+        while (remaining > 0) {
+            std::uint32_t b;
+            if (remaining <= 65534) b = static_cast<std::uint32_t>(remaining);
+            else if (remaining <= 65789) b = 65278;  // leaves a last block of at least 257 bytes
+            else b = 65534;
+            in.read(reinterpret_cast<char*>(buf), b);
+            const auto got = static_cast<std::uint32_t>(in.gcount());
+            if (got == 0) {
+                result = -1;
+                break;
+            }
+            result = wavePlayBuffer(buf, got, rate, bits, channels);
+            remaining -= got;
+            if (result != 0) break;
+            if (waveInterruptOnKey && AuCrt::keyWaiting()) break;
+        }
+    } while (false);
+    in.close();
+    while (waveIsPlaying()) platform::waitMessage();
+    return result;
+}
+
+}  // namespace auwav

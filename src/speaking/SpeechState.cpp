@@ -1,0 +1,187 @@
+#include "SpeechState.hpp"
+
+#include "Settings.hpp"
+#include "console/AuCrt.hpp"
+#include "console/auwav.hpp"
+#include "platform/Platform.hpp"
+#include "synth/SynthDispatcher.hpp"
+
+#include <cstring>
+#include <random>
+
+namespace SpeechState {
+
+namespace {
+
+constexpr std::size_t kHeaderBytes = 44;
+
+struct Module {
+    State state;
+    bool initialized = false;
+    std::vector<std::uint8_t> click;  // header and 256 samples
+};
+
+Module& module() {
+    static Module m;
+    return m;
+}
+
+void put16(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(std::uint8_t* p, std::uint32_t v) {
+    put16(p, v);
+    put16(p + 2, v >> 16);
+}
+
+void buildClick() {
+    auto& click = module().click;
+    click.assign(kHeaderBytes + 256, 128);
+    makeWaveHeader(click.data(), 256, 11025, 1, 8);
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::uniform_int_distribution<int> level(128, 187);
+    for (std::size_t i = 0; i < 64; ++i) click[kHeaderBytes + i] = static_cast<std::uint8_t>(level(random));
+}
+
+// Plays a recording and returns once it has ended or a key stopped it.
+void playRecording(const std::string& file) { auwav::wavePlayFile(file); }
+
+}  // namespace
+
+State& state() { return module().state; }
+
+void initialize() {
+    Module& m = module();
+    if (m.initialized) return;
+    m.initialized = true;
+    auwav::initialize();
+    buildClick();
+    Settings::recordStartFolder();
+}
+
+std::string messagePath(const std::string& name) {
+    const State& st = state();
+    if (!name.empty() && name[0] == '_') return st.lettersDirectory + name + ".wav";
+    return st.messagesFolder + name + ".wav";
+}
+
+void spellText(const std::string& text) {
+    for (char c : text) {
+        if (AuCrt::keyWaiting()) break;
+        playCharSound(static_cast<std::uint8_t>(c));
+    }
+}
+
+void playCharSound(std::uint8_t code) {
+    waitForSynthesizer();
+    playRecording(state().lettersDirectory + "_" + std::to_string(code) + ".wav");
+}
+
+void playMessage(const std::string& name) {
+    waitForSynthesizer();
+    playRecording(messagePath(name));
+}
+
+bool hasMessageRecording(const std::string& name) { return platform::fileExists(messagePath(name)); }
+
+bool isSpeaking() {
+    if (AuCrt::keyWaiting()) {
+        stopSpeech();
+        return false;
+    }
+    if (auwav::waveIsPlaying()) return true;
+    return state().synthActive && SynthDispatcher::synthIsSpeaking(false);
+}
+
+void waitUntilSilent() {
+    while (isSpeaking()) platform::waitMessage();
+}
+
+void stopSpeech() {
+    State& st = state();
+    auwav::waveStop();
+    st.abort = true;
+    if (st.synthActive && (SynthDispatcher::synthIsSpeaking(false) || st.synthKind == 3))
+        SynthDispatcher::synthStop();
+    // Wakes any loop asleep in waitMessage so that it polls again.
+    platform::postMessage(AuCrt::windowHandle(), platform::WM_STOPSPEECH, 0, 0);
+}
+
+void waitForSynthesizer() {
+    State& st = state();
+    if (!st.synthHasText) return;
+    waitUntilSilent();
+    st.synthHasText = false;
+}
+
+void playClick() {
+    waitForSynthesizer();
+    if (module().click.empty()) buildClick();
+    const bool compress = auwav::waveCompress;
+    auwav::waveCompress = false;
+    auto& click = module().click;
+    auwav::wavePlayImage(click.data(), click.size());
+    waitUntilSilent();
+    auwav::waveCompress = compress;
+}
+
+void playErrorBeep() {
+    waitForSynthesizer();
+    // Keys typed ahead belong to the mistake being signalled.
+    while (AuCrt::keyWaiting()) AuCrt::readKeyCode();
+    static const std::uint8_t step[8] = {128, 112, 96, 80, 64, 80, 96, 112};
+    std::vector<std::uint8_t> beep(kHeaderBytes + 512);
+    makeWaveHeader(beep.data(), 512, 11025, 1, 8);
+    for (std::size_t i = 0; i < 512; ++i) beep[kHeaderBytes + i] = step[i % 8];
+    beep.back() = 128;
+    auwav::wavePlayImage(beep.data(), beep.size());
+    waitUntilSilent();
+}
+
+void pauseUnlessKey(int milliseconds) {
+    for (int i = 0; i < milliseconds / 50; ++i)
+        if (!AuCrt::keyWaiting()) AuCrt::pause(50);
+}
+
+void makeWaveHeader(std::uint8_t* image, std::uint32_t dataBytes, std::uint32_t sampleRate,
+                    std::uint16_t channels, std::uint16_t bitsPerSample) {
+    std::memcpy(image, "RIFF", 4);
+    put32(image + 4, dataBytes + 36);
+    std::memcpy(image + 8, "WAVEfmt ", 8);
+    put32(image + 16, 16);
+    put16(image + 20, 1);
+    put16(image + 22, channels);
+    put32(image + 24, sampleRate);
+    put32(image + 28, sampleRate * channels * (bitsPerSample / 8));
+    put16(image + 32, 1);
+    put16(image + 34, bitsPerSample);
+    std::memcpy(image + 36, "data", 4);
+    put32(image + 40, dataBytes);
+}
+
+void playWaveImage(std::uint8_t* image) {
+    waitForSynthesizer();
+    auwav::wavePlayImage(image);
+    waitUntilSilent();
+}
+
+void dialTones(const std::string& text) {
+    const bool faster = auwav::waveFaster;
+    auwav::waveFaster = false;
+    for (char ch : text) {
+        char c = ch;
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (c == '#' || c == '*' || (c >= '0' && c <= '9')) {
+            playRecording(state().lettersDirectory + "dtmf_" + (c == '*' ? 'X' : c) + ".wav");
+            waitUntilSilent();
+            AuCrt::pause(100);
+        } else if (c == ',') {
+            AuCrt::pause(1000);
+        }
+    }
+    auwav::waveFaster = faster;
+}
+
+}  // namespace SpeechState

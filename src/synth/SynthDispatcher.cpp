@@ -1,0 +1,81 @@
+#include "SynthDispatcher.hpp"
+
+#include "console/AuCrt.hpp"
+
+namespace SynthDispatcher {
+
+namespace {
+
+// Until a client is built, its start answers false and the program speaks
+// with the recorded voice alone.
+bool unavailableStart(std::int32_t, std::int32_t, std::int32_t, const std::string&) { return false; }
+void ignoreSpeak(const std::string&) {}
+bool notSpeaking(bool) { return false; }
+void ignore() {}
+
+// The clients of the four slots. A real client replaces its stub here.
+const Client kZanfoClient = {unavailableStart, ignoreSpeak, notSpeaking, ignore, ignore};   // kind 3
+const Client kSapi5Client = {unavailableStart, ignoreSpeak, notSpeaking, ignore, ignore};   // kind 5
+const Client kSapi54Client = {unavailableStart, ignoreSpeak, notSpeaking, ignore, ignore};  // kind 54
+const Client kSapi4Client = {unavailableStart, ignoreSpeak, notSpeaking, ignore, ignore};   // any other kind
+
+enum Slot { Zanfo, Sapi5, Sapi54, Sapi4, SlotCount };
+
+struct Dispatcher {
+    std::int32_t kind = 4;
+    const Client* replaced[SlotCount] = {};
+};
+
+Dispatcher& dispatcher() {
+    static Dispatcher d;
+    return d;
+}
+
+Slot slotOf(std::int32_t kind) {
+    switch (kind) {
+    case 3: return Zanfo;
+    case 5: return Sapi5;
+    case 54: return Sapi54;
+    default: return Sapi4;
+    }
+}
+
+const Client& client() {
+    const Slot s = slotOf(dispatcher().kind);
+    if (const Client* c = dispatcher().replaced[s]) return *c;
+    switch (s) {
+    case Zanfo: return kZanfoClient;
+    case Sapi5: return kSapi5Client;
+    case Sapi54: return kSapi54Client;
+    default: return kSapi4Client;
+    }
+}
+
+}  // namespace
+
+bool synthStart(std::int32_t voice, std::int32_t rate, std::int32_t pitch, std::int32_t kind,
+                const std::string& outputName) {
+    dispatcher().kind = kind;
+    const bool ready = client().start(voice, rate, pitch, outputName);
+    // A client that greets the user on start-up finishes before the program goes on.
+    if (ready)
+        while (synthIsSpeaking(true)) AuCrt::pause(50);
+    return ready;
+}
+
+void synthSpeak(const std::string& text) { client().speak(text); }
+
+bool synthIsSpeaking(bool textOnly) {
+    AuCrt::pumpAllMessages();
+    return client().isSpeaking(textOnly);
+}
+
+void synthStop() { client().stop(); }
+
+void synthShutdown() { client().shutdown(); }
+
+std::int32_t synthKind() { return dispatcher().kind; }
+
+void setClientForTests(std::int32_t kind, const Client* client) { dispatcher().replaced[slotOf(kind)] = client; }
+
+}  // namespace SynthDispatcher
