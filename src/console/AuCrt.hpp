@@ -69,7 +69,7 @@ void installWaveDoneHook(WaveDoneHook);
 
 // ---------------------------------------------------------------- settings read at creation
 struct Settings {
-    std::uint8_t colourMap[16];
+    std::uint8_t colourMap[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     bool coloursFixed = false;
     bool blitScroll = false;
     int magnifyFactor = 2;
@@ -84,9 +84,17 @@ const Settings& settings();
 // the CR LF stored at its end.
 int readLineRaw(char* buffer, std::uint16_t size);
 void copyToClipboard(const std::string& text);
-// Empty result and false when the clipboard could not be opened.
+// False, and the buffer left as it was, when the clipboard could not be
+// opened; otherwise the text cut to size - 1 bytes and a zero.
 bool pasteFromClipboard(char* buffer, std::size_t size);
 void getDateParts(std::uint16_t& year, std::uint16_t& month, std::uint16_t& day, std::uint16_t& weekday);
 void getTimeParts(std::uint16_t& hour, std::uint16_t& minute, std::uint16_t& second, std::uint16_t& hundredths);
+
+// Run once at exit (initialize registers it): retitles the window
+// "Programa terminado" and leaves it to the desktop's default handling.
+void consoleExitHandler();
+
+// The console window's procedure, for tests that hand it messages directly.
+platform::LParam windowProcedure(platform::Window, std::uint32_t msg, platform::WParam, platform::LParam);
 
 }  // namespace AuCrt
