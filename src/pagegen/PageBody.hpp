@@ -1,0 +1,11 @@
+// The body of a page description turned into HTML, line by line, by its
+// one-character markers, between the template's page head and signature.
+#pragma once
+
+namespace PageBody {
+
+// Expects the page file at the first body line and the output open and
+// empty. Writes the whole page and closes both files.
+void convertBody();
+
+}  // namespace PageBody
