@@ -8,7 +8,9 @@ namespace {
 std::string g_startFolder;
 
 std::string iniFile() {
-    if (platform::fileExists(platform::windowsFolder() + "/AURIVA.INI")) return "AURIVA.INI";
+    // windowsFolder() is a host path; fileExists takes the program's own form.
+    if (platform::fileExists(platform::utf8ToCp1252(platform::windowsFolder()) + "/AURIVA.INI"))
+        return "AURIVA.INI";
     return g_startFolder + "\\AURIVA.INI";
 }
 }  // namespace

@@ -1,0 +1,89 @@
+#include "SoundFixture.hpp"
+#include "console/auwav.hpp"
+
+using namespace soundtest;
+
+class Player : public SoundTest {};
+
+TEST_F(Player, AKeyWaitingMeansTheFileIsNotEvenOpened) {
+    typeAhead("x");
+    EXPECT_EQ(auwav::wavePlayFile(path("missing.wav")), 0);  // not -1: never opened
+    EXPECT_TRUE(soundLog().empty());
+    ASSERT_TRUE(AuCrt::keyWaiting());
+    EXPECT_EQ(AuCrt::readKeyCode(), 'x');
+}
+
+TEST_F(Player, AKeyCutsALongSoundAndStaysQueued) {
+    // 27 seconds of sound in eight blocks; at most four are ever queued.
+    const std::string file = write("long.wav", wave(11025, 8, 1, Bytes(8 * 37000, 0x90)));
+    platform::headless::addScript("after 300 key Esc\n");
+    const auto start = nowMs();
+    EXPECT_EQ(auwav::wavePlayFile(file), 0);
+    EXPECT_LT(nowMs() - start, 400u);
+    EXPECT_LE(soundLog().size(), 4u);
+    EXPECT_FALSE(auwav::deviceOpen());
+    EXPECT_EQ(auwav::pendingBlocks(), 0);
+    ASSERT_TRUE(AuCrt::keyWaiting());
+    EXPECT_EQ(AuCrt::readKeyCode(), 27);
+}
+
+TEST_F(Player, SameFormatReusesTheDeviceAndAnotherWaitsForTheEnd) {
+    Bytes a = wave(11025, 8, 1, Bytes(11025, 0x90));  // one second
+    Bytes b = wave(11025, 8, 1, Bytes(5513, 0x90));   // half a second
+    Bytes c = wave(22050, 8, 1, Bytes(300, 0x90));
+    const auto start = nowMs();
+    auwav::wavePlayImage(a.data());
+    auwav::wavePlayImage(b.data());
+    EXPECT_EQ(nowMs() - start, 0u);  // both queued at once on the open device
+    EXPECT_TRUE(auwav::deviceOpen());
+    EXPECT_EQ(auwav::pendingBlocks(), 2);
+    auwav::wavePlayImage(c.data());
+    EXPECT_GE(nowMs() - start, 1500u);  // the first two had to end
+    EXPECT_EQ(soundLog(), (std::vector<std::string>{"11025 8 1 11025", "11025 8 1 5513", "22050 8 1 300"}));
+    while (auwav::waveIsPlaying()) platform::waitMessage();
+    EXPECT_FALSE(auwav::deviceOpen());  // closed once a poll finds it finished
+}
+
+TEST_F(Player, DeviceErrorsAreReturnedAndNothingPlays) {
+    std::uint8_t data[300] = {};
+    platform::headless::setWaveOpenResult(platform::MMSYSERR_NODRIVER);
+    EXPECT_EQ(auwav::wavePlayBuffer(data, sizeof data, 11025, 8, 1), platform::MMSYSERR_NODRIVER);
+    EXPECT_EQ(auwav::wavePlayFile(write("a.wav", wave(11025, 8, 1, ramp(300)))), platform::MMSYSERR_NODRIVER);
+    EXPECT_FALSE(auwav::waveIsPlaying());
+    platform::headless::setWaveOpenResult(0);
+    EXPECT_EQ(auwav::wavePlayBuffer(data, sizeof data, 11025, 8, 1), 0);
+    EXPECT_EQ(soundLog().size(), 1u);
+}
+
+TEST_F(Player, ABusyDeviceIsTriedAHundredTimesTenthsOfASecondApart) {
+    std::uint8_t data[300] = {};
+    platform::headless::setWaveOpenResult(platform::MMSYSERR_ALLOCATED);
+    const auto start = nowMs();
+    EXPECT_EQ(auwav::wavePlayBuffer(data, sizeof data, 11025, 8, 1), platform::MMSYSERR_ALLOCATED);
+    EXPECT_EQ(nowMs() - start, 9900u);
+    EXPECT_TRUE(soundLog().empty());
+}
+
+TEST_F(Player, StopSilencesAtOnce) {
+    Bytes a = wave(11025, 8, 1, Bytes(3 * 65534, 0x90));
+    const auto start = nowMs();
+    auwav::wavePlayImage(a.data());
+    EXPECT_EQ(auwav::pendingBlocks(), 3);
+    auwav::waveStop();
+    EXPECT_EQ(auwav::pendingBlocks(), 0);
+    EXPECT_FALSE(auwav::deviceOpen());
+    EXPECT_EQ(nowMs() - start, 0u);
+    // The player is usable again afterwards.
+    auwav::wavePlayImage(a.data());
+    EXPECT_EQ(soundLog().size(), 6u);
+}
+
+TEST_F(Player, MoreThanFourBlocksWaitForRoom) {
+    Bytes a = wave(11025, 8, 1, Bytes(6 * 65534, 0x90));
+    const auto start = nowMs();
+    auwav::wavePlayImage(a.data());
+    EXPECT_EQ(soundLog().size(), 6u);
+    EXPECT_LE(auwav::pendingBlocks(), 4);
+    // Two blocks had to finish first: about 5.9 s each.
+    EXPECT_GE(nowMs() - start, 2 * 65534 * 1000u / 11025);
+}
