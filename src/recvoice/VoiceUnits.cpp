@@ -1,0 +1,331 @@
+#include "VoiceUnits.hpp"
+
+#include "platform/Platform.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace VoiceUnits {
+
+namespace {
+
+bool inK(char c) { return c != 0 && std::strchr("bcdfgjklmnpqrstvxz", c) != nullptr; }
+bool vowelLike(char c) { return c != 0 && std::strchr("AEIOUaeiouwy", c) != nullptr; }
+bool upperVowel(char c) { return c != 0 && std::strchr("AEIOU", c) != nullptr; }
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return s;
+}
+
+bool endsWith(const std::string& s, const char* tail) {
+    const std::size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+bool sameLetters(const char* a, const char* b) {
+    for (int i = 0; i < 4; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 32);
+        if (y >= 'a' && y <= 'z') y = char(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::uint32_t le32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- index
+
+const IndexRecord* VoiceIndex::find(const std::string& upperName) const {
+    std::size_t lo = 0, hi = records.size();
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        const int cmp = records[mid].name.compare(upperName);
+        if (cmp == 0) return &records[mid];
+        if (cmp < 0) lo = mid + 1;
+        else hi = mid;
+    }
+    return nullptr;
+}
+
+bool loadVoiceIndex(const std::string& path, VoiceIndex& index) {
+    index.records.clear();
+    std::ifstream in(platform::hostPath(path), std::ios::binary);
+    if (!in) return false;
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t count = bytes.size() / 15;
+    index.records.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char* r = bytes.data() + i * 15;
+        IndexRecord rec;
+        rec.name.assign(reinterpret_cast<const char*>(r + 1), std::min<std::size_t>(r[0], 8));
+        rec.count = std::uint16_t(r[9] | r[10] << 8);
+        rec.offset = le32(r + 11);
+        index.records.push_back(std::move(rec));
+    }
+    return true;
+}
+
+std::string encodeIndexRecord(const IndexRecord& rec) {
+    std::string out(15, '\0');
+    const std::size_t n = std::min<std::size_t>(rec.name.size(), 8);
+    out[0] = char(n);
+    std::memcpy(&out[1], rec.name.data(), n);
+    out[9] = char(rec.count & 0xFF);
+    out[10] = char(rec.count >> 8);
+    for (int i = 0; i < 4; ++i) out[11 + i] = char((rec.offset >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// ---------------------------------------------------------------- wave files
+
+bool findWaveData(const std::string& fileName, std::vector<std::uint8_t>* samples) {
+    std::ifstream in(platform::hostPath(fileName), std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    unsigned char head[20];
+    if (size < 20 || !in.read(reinterpret_cast<char*>(head), 20)) return false;
+    if (!sameLetters(reinterpret_cast<const char*>(head), "RIFF") ||
+        !sameLetters(reinterpret_cast<const char*>(head + 12), "fmt "))
+        return false;
+    std::streamoff pos = 20 + std::streamoff(le32(head + 16));
+    for (;;) {
+        unsigned char chunk[8];
+        if (pos + 8 > size) return false;
+        in.seekg(pos);
+        if (!in.read(reinterpret_cast<char*>(chunk), 8)) return false;
+        const std::streamoff length = le32(chunk + 4);
+        pos += 8;
+        if (sameLetters(reinterpret_cast<const char*>(chunk), "data")) {
+            // A data chunk that claims more than the file holds gives what is there.
+            const std::streamoff available = std::min(length, size - pos);
+            if (available <= 0) return false;
+            if (samples) {
+                samples->resize(std::size_t(available));
+                if (!in.read(reinterpret_cast<char*>(samples->data()), available)) return false;
+            }
+            return true;
+        }
+        pos += length;
+    }
+}
+
+// ---------------------------------------------------------------- walking
+
+void Walker::walk(const std::string& s, bool pausesOff, const Pauses& pauses) {
+    stress_ = 1;
+    const std::size_t n = s.size();
+    std::size_t pos = 0;
+    while (pos < n) {
+        if (s[pos] == '[') {
+            stress_ = 1;
+            ++pos;
+        }
+        std::string element;
+        auto add = [&](char c) {
+            if (element.size() < maxElement) element += c;
+        };
+        while (pos < n) {
+            const char c = s[pos];
+            if (c == ' ' || c == ']') break;
+            if (c == '/') {
+                if (element.size() <= 8) {
+                    ++pos;
+                    continue;
+                }
+                break;
+            }
+            if (c == '_') {
+                add('_');
+                if (pos + 1 < n) add(s[pos + 1]);
+                pos = std::min(pos + 2, n);
+                continue;
+            }
+            add(c);
+            ++pos;
+        }
+        if (pos < n) ++pos;
+        if (!pausesOff && element.size() == 2 && element[0] == '_') {
+            switch (element[1]) {
+            case ',': silence(pauses.comma); element.clear(); break;
+            case '.': silence(pauses.fullStop); element.clear(); break;
+            case ':': silence(pauses.colon); element.clear(); break;
+            case ';': silence(pauses.semicolon); element.clear(); break;
+            default: break;
+            }
+        }
+        segment(element, 1.0);
+        if (pos < n && pos > 0 && s[pos - 1] != ' ') silence(pauses.word);
+    }
+}
+
+void Walker::segment(const std::string& s, double x) {
+    const std::size_t n = s.size();
+    if (n == 0) return;
+    if (n == 1) {
+        playUnit(s, x);
+        return;
+    }
+    if (n > 2) {
+        const std::string two = s.substr(0, 2);
+        if (inK(s[0]) && inK(s[1]) && two != "dj" && two != "nh" && two != "rr" && two != "ks" &&
+            s.compare(0, 3, "tch") != 0) {
+            playUnit(s.substr(0, 1), 1.0);
+            segment(s.substr(1), x);
+            return;
+        }
+        if (endsWith(s, "rr")) {
+            segment(s.substr(0, n - 2), x);
+            playUnit("rr", x);
+            return;
+        }
+        if (inK(s[n - 1])) {
+            segment(s.substr(0, n - 1), x);
+            segment(s.substr(n - 1), x);
+            return;
+        }
+    }
+    const char last = s[n - 1];
+    if (last == 'w' || last == 'y') {
+        const char before = s[n - 2];
+        if (n > 2 && vowelLike(before)) {
+            segment(s.substr(0, n - 1), 0.6);
+            playUnit(s.substr(n - 2), x);
+            return;
+        }
+        if (before == '^' || before == '~') {
+            if (n > 3) {
+                segment(before == '~' ? s.substr(0, n - 2) + "^" : s.substr(0, n - 1), 0.6);
+                playUnit(std::string{s[n - 3], s[n - 1], s[n - 2]}, x);
+            } else {
+                std::string u(1, s[0]);
+                if (n >= 3) u += s[2];
+                u += s[1];
+                playUnit(u, x);
+            }
+            return;
+        }
+    }
+    if (s != "_s" && last == 's') {
+        segment(s.substr(0, n - 1), 0.7);
+        playUnit("s", x);
+        return;
+    }
+    playUnit(s, x);
+}
+
+void Walker::playUnit(std::string u, double x) {
+    if (u.size() > maxUnit) u.resize(maxUnit);
+    if (u.empty()) return;
+    if (u[0] == '_') {
+        std::string piece = "_";
+        if (u.size() > 1) piece += std::to_string(static_cast<unsigned char>(u[1]));
+        playPiece(piece, stress_, x, 0);
+        return;
+    }
+    std::string piece = "$";
+    bool stressed = false;
+    for (char c : u) {
+        if (upperVowel(c)) {
+            stressed = true;
+            stress_ = 2;
+            piece += c;
+        } else if (c == '^' || c == '~') {
+            playPiece(piece + (c == '^' ? "CIRC" : "TIL"), stress_, x, 0);
+            piece = "$";
+        } else {
+            piece += c;
+        }
+    }
+    if (piece != "$") playPiece(piece, stress_, x, 0);
+    if (stressed) stress_ = 0;
+}
+
+bool Walker::playPiece(std::string p, int t, double x, int depth) {
+    if (p.size() > maxPiece) p.resize(maxPiece);
+    const std::size_t entry = entries_++;
+    const bool found = p[0] == '_' ? letterRecording(p) : databaseUnit(p, t, x);
+    pieceLookedUp(entry, p, depth, found);
+    bool sounded = found;
+    if (!found) {
+        const std::size_t n = p.size();
+        if (n <= 2) {
+            noise();
+        } else if (vowelLike(p[n - 1])) {
+            const bool a = playPiece(p.substr(0, n - 1), t, 0.9 * x, depth + 1);
+            const bool b = playPiece(std::string("$") + p[n - 1], t, x, depth + 1);
+            sounded = a && b;
+        } else if (endsWith(p, "CIRC") && n >= 7) {
+            const bool a = playPiece(p.substr(0, n - 5), t, 0.9 * x, depth + 1);
+            const bool b = playPiece("$" + p.substr(n - 5), t, x, depth + 1);
+            sounded = a && b;
+        } else if (endsWith(p, "TIL")) {
+            const std::string b = p.substr(0, n - 3);
+            const char lastOfB = b.empty() ? 0 : b.back();
+            bool a;
+            if (lastOfB == 'I' || lastOfB == 'U' || lastOfB == 'i' || lastOfB == 'u')
+                a = playPiece(b, t, 0.9 * x, depth + 1);
+            else
+                a = playPiece(b + "CIRC", 2, 0.9 * x, depth + 1);
+            const bool c = playPiece("$nn", 1, 0.9, depth + 1);
+            sounded = a && c;
+        }
+        // Anything else stays silent.
+    }
+    pieceSettled(entry, sounded);
+    return sounded;
+}
+
+// ---------------------------------------------------------------- listing
+
+namespace {
+
+class Probe final : public Walker {
+public:
+    Probe(const VoiceIndex& index, const std::string& letters) : index_(index), letters_(letters) {}
+    std::vector<PieceLookup> lookups;
+
+protected:
+    bool databaseUnit(const std::string& piece, int, double) override {
+        return index_.find(upper(piece)) != nullptr;
+    }
+    bool letterRecording(const std::string& piece) override {
+        return findWaveData(letters_ + piece + ".wav", nullptr);
+    }
+    void noise() override {}
+    void silence(std::int32_t) override {}
+    void pieceLookedUp(std::size_t entry, const std::string& piece, int depth, bool found) override {
+        if (lookups.size() <= entry) lookups.resize(entry + 1);
+        PieceLookup& l = lookups[entry];
+        l.letter = piece[0] == '_';
+        l.piece = l.letter ? piece : upper(piece);
+        l.depth = depth;
+        l.found = found;
+    }
+    void pieceSettled(std::size_t entry, bool sounded) override { lookups[entry].covered = sounded; }
+
+private:
+    const VoiceIndex& index_;
+    const std::string& letters_;
+};
+
+}  // namespace
+
+std::vector<PieceLookup> lookupPieces(const std::string& phonetic, const VoiceIndex& index,
+                                      const std::string& lettersDirectory) {
+    Probe probe(index, lettersDirectory);
+    probe.walk(phonetic, false, Pauses{});
+    return std::move(probe.lookups);
+}
+
+}  // namespace VoiceUnits
