@@ -1,0 +1,468 @@
+#include "Synthesizer.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "mbrola_api.h"
+
+namespace navmbr {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Phonemes waiting for a later pitch target before they are spoken anyway.
+constexpr std::size_t kMaxHeld = 24;
+constexpr double kMaxDurationMs = 60000;
+
+std::vector<std::string> words(const std::string& s) {
+    std::istringstream in(s);
+    return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+}
+
+bool number(const std::string& s, double& v) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    v = std::strtod(s.c_str(), &end);
+    return end && *end == '\0' && errno == 0 && std::isfinite(v);
+}
+
+}  // namespace
+
+int Synthesizer::init(const std::string& path, const std::string& rename, const std::string& clone) {
+    close();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        fail(MBR_ERR_DATABASE, "cannot open the voice file " + path);
+        return error_;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    navdif::Voice v;
+    std::string why;
+    if (!navdif::parse(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), v, why)) {
+        fail(MBR_ERR_FORMAT, path + ": " + why);
+        return error_;
+    }
+    std::map<std::string, int> names;
+    for (std::size_t i = 0; i < v.phonemes.size(); ++i) names[v.phonemes[i].name] = int(i);
+    if (!names.count("_")) {
+        fail(MBR_ERR_FORMAT, path + ": the voice has no silence phoneme");
+        return error_;
+    }
+    // Renaming and cloning: pairs of names; a bad list refuses the voice.
+    auto pairs = [&](const std::string& list, bool keepOld) {
+        auto w = words(list);
+        if (w.size() % 2) return false;
+        for (std::size_t i = 0; i < w.size(); i += 2) {
+            auto it = names.find(w[i]);
+            if (it == names.end()) return false;
+            int ph = it->second;
+            if (!keepOld) names.erase(it);
+            names[w[i + 1]] = ph;
+        }
+        return true;
+    };
+    if (!pairs(rename, false) || !pairs(clone, true)) {
+        fail(MBR_ERR_ARGUMENT, "the renaming list names phonemes the voice lacks or is not in pairs");
+        return error_;
+    }
+    voice_ = std::move(v);
+    names_ = std::move(names);
+    const std::size_t P = voice_.phonemes.size();
+    table_.assign(P * P, -1);
+    for (std::size_t i = 0; i < voice_.diphones.size(); ++i)
+        table_[voice_.diphones[i].left * P + voice_.diphones[i].right] = int(i);
+    silence_ = -1;
+    for (std::size_t i = 0; i < P; ++i)
+        if (voice_.phonemes[i].name == "_") silence_ = int(i);
+    half_ = int(std::ceil(voice_.period));
+    loaded_ = true;
+    error_ = 0;
+    errorText_.clear();
+    reset();
+    return 0;
+}
+
+void Synthesizer::close() {
+    loaded_ = false;
+    voice_ = navdif::Voice();
+    names_.clear();
+    table_.clear();
+    reset();
+}
+
+void Synthesizer::reset() {
+    partial_.clear();
+    used_ = 0;
+    queue_.clear();
+    totalMs_ = 0;
+    lastParsed_ = prev_ = silence_ < 0 ? 0 : silence_;
+    curve_.clear();
+    nextMark_ = 0;
+    synthesizedTo_ = 0;
+    acc_.clear();
+    accHead_ = 0;
+    accStart_ = 0;
+    final_ = 0;
+    lastFrameD_ = lastFrameMark_ = -1;
+    repeats_ = 0;
+    error_ = 0;
+    errorText_.clear();
+}
+
+void Synthesizer::fail(int code, const std::string& text) {
+    error_ = code;
+    errorText_ = text;
+}
+
+void Synthesizer::setFreq(int hz) {
+    // The timing of what is already queued was set at the old rate.
+    if (hz < 8000 || hz > 48000) return;
+    freq_ = hz;
+}
+
+int Synthesizer::diphone(int left, int right) const {
+    const std::size_t P = voice_.phonemes.size();
+    if (left < 0 || right < 0 || std::size_t(left) >= P || std::size_t(right) >= P) return -1;
+    return table_[left * P + right];
+}
+
+int Synthesizer::write(const char* text) {
+    if (!text) {
+        fail(MBR_ERR_ARGUMENT, "no text");
+        return 0;
+    }
+    if (!loaded_) {
+        fail(MBR_ERR_NOT_READY, "no voice loaded");
+        return 0;
+    }
+    std::size_t len = std::char_traits<char>::length(text);
+    if (len > MBR_INPUT_BUFFER_SIZE) {
+        fail(MBR_ERR_TOO_LONG, "text of " + std::to_string(len) + " bytes is longer than the input buffer");
+        return 0;
+    }
+    if (error_ || used_ + len > MBR_INPUT_BUFFER_SIZE) return 0;
+    used_ += len;
+    partial_.append(text, len);
+    std::size_t from = 0, nl;
+    while (!error_ && (nl = partial_.find('\n', from)) != std::string::npos) {
+        parseLine(partial_.substr(from, nl - from), nl + 1 - from);
+        from = nl + 1;
+    }
+    if (error_) {
+        // What follows the rejected line is dropped with it.
+        used_ -= partial_.size() - from;
+        partial_.clear();
+    } else {
+        partial_.erase(0, from);
+    }
+    return int(len);
+}
+
+int Synthesizer::flush() {
+    if (!loaded_) {
+        fail(MBR_ERR_NOT_READY, "no voice loaded");
+        return 0;
+    }
+    // A last line without its line end is complete at a flush.
+    std::string text = partial_.empty() ? "#\n" : "\n#\n";
+    return write(text.c_str()) ? 1 : 0;
+}
+
+void Synthesizer::parseLine(const std::string& raw, std::size_t bytes) {
+    std::string line = raw;
+    if (auto c = line.find(';'); c != std::string::npos) line.erase(c);
+    auto w = words(line);
+    if (w.empty()) {
+        used_ -= bytes;
+        return;
+    }
+    Item it;
+    it.bytes = bytes;
+    if (w[0][0] == '#') {
+        it.flush = true;
+        // The last phoneme goes on into silence: that pair must exist too.
+        if (diphone(lastParsed_, silence_) < 0 && !noError_) {
+            fail(MBR_ERR_DIPHONE, "no diphone " + voice_.phonemes[lastParsed_].name + "-_");
+            used_ -= bytes;
+            return;
+        }
+        lastParsed_ = silence_;
+        queue_.push_back(it);
+        return;
+    }
+    double ms;
+    if (w.size() < 2 || !number(w[1], ms) || ms < 0 || ms > kMaxDurationMs || w.size() % 2) {
+        fail(MBR_ERR_SYNTAX, "not a phoneme line: " + raw);
+        used_ -= bytes;
+        return;
+    }
+    std::vector<std::pair<double, double>> targets;
+    for (std::size_t i = 2; i + 1 < w.size(); i += 2) {
+        double pos, hz;
+        if (!number(w[i], pos) || !number(w[i + 1], hz) || hz <= 0 || hz > 2000) {
+            fail(MBR_ERR_SYNTAX, "bad pitch target in: " + raw);
+            used_ -= bytes;
+            return;
+        }
+        targets.push_back({std::clamp(pos, 0.0, 100.0), hz});
+    }
+    auto found = names_.find(w[0]);
+    if (found == names_.end()) {
+        if (!noError_) {
+            fail(MBR_ERR_PHONEME, "unknown phoneme " + w[0]);
+            used_ -= bytes;
+            return;
+        }
+        it.ph = silence_;
+    } else {
+        it.ph = found->second;
+    }
+    if (diphone(lastParsed_, it.ph) < 0) {
+        if (!noError_) {
+            fail(MBR_ERR_DIPHONE, "no diphone " + voice_.phonemes[lastParsed_].name + "-" + voice_.phonemes[it.ph].name);
+            used_ -= bytes;
+            return;
+        }
+        it.leftMissing = true;
+    }
+    it.start = std::llround(totalMs_ * freq_ / 1000.0);
+    totalMs_ += ms;
+    it.len = std::llround(totalMs_ * freq_ / 1000.0) - it.start;
+    std::sort(targets.begin(), targets.end());
+    for (auto& [pos, hz] : targets) {
+        double t = it.start + pos / 100.0 * it.len;
+        // Points keep their order in time even when a line repeats a position.
+        if (!curve_.empty() && t < curve_.back().t) t = curve_.back().t;
+        curve_.push_back({t, hz});
+    }
+    lastParsed_ = it.ph;
+    queue_.push_back(it);
+}
+
+double Synthesizer::f0At(double t) const {
+    if (curve_.empty()) return 0;
+    if (t <= curve_.front().t) return curve_.front().hz;
+    if (t >= curve_.back().t) return curve_.back().hz;
+    auto it = std::upper_bound(curve_.begin(), curve_.end(), t, [](double v, const PitchPoint& p) { return v < p.t; });
+    const PitchPoint& b = *it;
+    const PitchPoint& a = *(it - 1);
+    if (b.t - a.t <= 0) return b.hz;
+    return a.hz + (b.hz - a.hz) * (t - a.t) / (b.t - a.t);
+}
+
+// A phoneme is spoken once the one after it is known, and, when voiced, once
+// the pitch curve reaches past its end (or no later target can come).
+bool Synthesizer::ready(std::size_t i) const {
+    if (i + 1 >= queue_.size()) return false;
+    const Item& x = queue_[i];
+    if (!voice_.phonemes[x.ph].voiced) return true;
+    if (!curve_.empty() && curve_.back().t >= double(x.start + x.len)) return true;
+    for (std::size_t k = i + 1; k < queue_.size(); ++k)
+        if (queue_[k].flush) return true;
+    return queue_.size() - i > kMaxHeld;
+}
+
+void Synthesizer::pump() {
+    while (!queue_.empty()) {
+        Item x = queue_.front();
+        if (x.flush) {
+            endChunk();
+            used_ -= x.bytes;
+            queue_.pop_front();
+            continue;
+        }
+        if (!ready(0)) break;
+        const Item& next = queue_[1];
+        int nextPh = next.flush ? silence_ : next.ph;
+        bool rightMissing = next.flush ? diphone(x.ph, silence_) < 0 : next.leftMissing;
+        synthesizePhone(x, prev_, nextPh, x.leftMissing, rightMissing);
+        prev_ = x.ph;
+        used_ -= x.bytes;
+        queue_.pop_front();
+    }
+    // Pitch points already behind the synthesis are no longer needed (one is kept for interpolation).
+    std::size_t drop = 0;
+    while (drop + 1 < curve_.size() && curve_[drop + 1].t < double(synthesizedTo_) - 4.0 * half_) ++drop;
+    if (drop) curve_.erase(curve_.begin(), curve_.begin() + drop);
+}
+
+void Synthesizer::endChunk() {
+    // Everything up to the end of the last phoneme is complete; the tail of the
+    // last frames is silence fading out and would only lengthen the text.
+    growTo(synthesizedTo_);
+    final_ = synthesizedTo_;
+    acc_.resize(std::size_t(synthesizedTo_ - accStart_));
+    nextMark_ = double(synthesizedTo_);
+    prev_ = silence_;
+    curve_.clear();
+    lastFrameD_ = lastFrameMark_ = -1;
+}
+
+void Synthesizer::growTo(int64_t end) {
+    if (end > accStart_ + int64_t(acc_.size())) acc_.resize(std::size_t(end - accStart_), 0.0f);
+}
+
+Synthesizer::Segment Synthesizer::half(int d, bool phonemeOnLeft, double t0, double t1) const {
+    // A phoneme's first part is the end of the diphone that leads into it, its
+    // second part the beginning of the diphone that leads out of it.
+    Segment s;
+    s.d = d;
+    s.t0 = t0;
+    s.t1 = t1;
+    if (d < 0) return s;
+    const navdif::Diphone& dp = voice_.diphones[d];
+    if (phonemeOnLeft) {
+        s.src0 = dp.start;
+        s.src1 = dp.boundary;
+    } else {
+        s.src0 = dp.boundary;
+        s.src1 = dp.end;
+    }
+    const uint16_t* m = voice_.marks.data() + dp.firstMark;
+    s.markLo = int(std::lower_bound(m, m + dp.markCount, uint16_t(s.src0)) - m);
+    s.markHi = int(std::lower_bound(m, m + dp.markCount, uint16_t(s.src1)) - m);
+    return s;
+}
+
+int Synthesizer::nearestMark(const Segment& s, double src) const {
+    const navdif::Diphone& dp = voice_.diphones[s.d];
+    if (dp.markCount == 0) return -1;
+    const uint16_t* m = voice_.marks.data() + dp.firstMark;
+    int lo = s.markLo, hi = s.markHi;
+    if (lo >= hi) {  // a half too short to hold a mark: take the nearest one at all
+        lo = 0;
+        hi = int(dp.markCount);
+    }
+    int i = int(std::lower_bound(m + lo, m + hi, uint16_t(std::clamp(src, 0.0, 65535.0))) - m);
+    if (i >= hi) return m[hi - 1];
+    if (i > lo && std::abs(m[i - 1] - src) <= std::abs(m[i] - src)) return m[i - 1];
+    return m[i];
+}
+
+void Synthesizer::addFrame(int d, int mark, double t, double gain, bool reversed) {
+    const navdif::Diphone& dp = voice_.diphones[d];
+    const int16_t* x = voice_.samples.data() + dp.firstSample;
+    const int H = half_;
+    int64_t base = int64_t(std::floor(t));
+    double frac = t - double(base);
+    growTo(base + H + 2);
+    float* out = acc_.data();
+    for (int k = -H + 1; k < H; ++k) {
+        int idx = mark + (reversed ? -k : k);
+        if (idx < 0 || idx >= int(dp.length)) continue;
+        double w = 0.5 * (1.0 + std::cos(kPi * k / H)) * gain * x[idx];
+        int64_t o = base + k - accStart_;
+        if (o < 0) continue;  // already read out: cannot change
+        out[o] += float(w * (1.0 - frac));
+        out[o + 1] += float(w * frac);
+    }
+}
+
+void Synthesizer::synthesizePhone(const Item& x, int prev, int next, bool leftMissing, bool rightMissing) {
+    // A missing pair goes through silence: the phoneme comes out of or fades into "_".
+    int dl = leftMissing ? diphone(silence_, x.ph) : diphone(prev, x.ph);
+    int dr = rightMissing ? diphone(x.ph, silence_) : diphone(x.ph, next);
+    const double T = double(x.start), N = double(x.len);
+    synthesizedTo_ = x.start + x.len;
+    if (x.len <= 0) return;
+    double la = dl >= 0 ? voice_.diphones[dl].end - voice_.diphones[dl].boundary : 0;
+    double lb = dr >= 0 ? voice_.diphones[dr].boundary - voice_.diphones[dr].start : 0;
+    if (la + lb <= 0) la = lb = 1;
+    double Na = std::round(N * la / (la + lb));
+    Segment A = half(dl, false, T, T + Na);
+    Segment B = half(dr, true, T + Na, T + N);
+    const double join = T + Na;
+    const double P = voice_.period;
+    // The two diphones are cross-faded over a few periods around the join.
+    const double fade = std::min({1.5 * P, Na / 2, (N - Na) / 2});
+    const bool voiced = voice_.phonemes[x.ph].voiced;
+    auto source = [](const Segment& s, double t) {
+        if (s.t1 <= s.t0) return t < s.t0 ? s.src0 : s.src1;
+        double r = (t - s.t0) / (s.t1 - s.t0);
+        return s.src0 + std::clamp(r, 0.0, 1.0) * (s.src1 - s.src0);
+    };
+    while (nextMark_ < T + N) {
+        double t = nextMark_;
+        double hop = P;
+        if (voiced) {
+            double f0 = f0At(t);
+            hop = f0 > 0 ? freq_ / f0 : P;
+        }
+        double wB = t < join ? 0.0 : 1.0;
+        if (fade > 0 && std::abs(t - join) < fade) wB = 0.5 + (t - join) / (2 * fade);
+        struct Part {
+            const Segment* s;
+            double w;
+        } parts[2] = {{&A, 1.0 - wB}, {&B, wB}};
+        for (auto& p : parts) {
+            if (p.w <= 0 || p.s->d < 0) continue;
+            int m = nearestMark(*p.s, source(*p.s, t));
+            if (m < 0) continue;
+            // A lengthened unvoiced sound repeats frames; turning every other one
+            // round keeps the repetition from sounding as a buzz.
+            bool reversed = false;
+            if (!voiced && p.w >= 1.0) {
+                if (p.s->d == lastFrameD_ && m == lastFrameMark_) reversed = (++repeats_ % 2) == 1;
+                else repeats_ = 0;
+                lastFrameD_ = p.s->d;
+                lastFrameMark_ = m;
+            }
+            addFrame(p.s->d, m, t, p.w, reversed);
+        }
+        nextMark_ += hop;
+    }
+    // Frames still to come start at the next mark: what lies before it is complete.
+    final_ = std::max<int64_t>(final_, std::min<int64_t>(synthesizedTo_, int64_t(std::floor(nextMark_)) - half_ - 1));
+}
+
+int Synthesizer::read(int16_t* out, int n) {
+    if (!loaded_) {
+        fail(MBR_ERR_NOT_READY, "no voice loaded");
+        return MBR_ERR_NOT_READY;
+    }
+    if (error_) return error_;
+    if (!out || n < 0) {
+        fail(MBR_ERR_ARGUMENT, "no buffer");
+        return MBR_ERR_ARGUMENT;
+    }
+    pump();
+    int64_t available = final_ - (accStart_ + int64_t(accHead_));
+    int count = int(std::min<int64_t>(n, std::max<int64_t>(available, 0)));
+    growTo(accStart_ + int64_t(accHead_) + count);
+    for (int i = 0; i < count; ++i) {
+        double v = std::round(acc_[accHead_ + i] * volume_);
+        out[i] = int16_t(std::clamp(v, -32768.0, 32767.0));
+    }
+    accHead_ += std::size_t(count);
+    if (accHead_ > 65536 && accHead_ * 2 > acc_.size()) {
+        acc_.erase(acc_.begin(), acc_.begin() + std::ptrdiff_t(accHead_));
+        accStart_ += int64_t(accHead_);
+        accHead_ = 0;
+    }
+    return count;
+}
+
+bool Synthesizer::info(int index, std::string& text) const {
+    if (!loaded_) return false;
+    switch (index) {
+    case 0: text = voice_.name; return true;
+    case 1: text = voice_.description; return true;
+    case 2:
+        text = std::to_string(voice_.rate) + " Hz, " + std::to_string(voice_.phonemes.size()) + " phonemes, " +
+               std::to_string(voice_.diphones.size()) + " diphones";
+        return true;
+    case 3:
+        text.clear();
+        for (auto& [name, ph] : names_) text += (text.empty() ? "" : " ") + name;
+        return true;
+    default: return false;
+    }
+}
+
+}  // namespace navmbr
