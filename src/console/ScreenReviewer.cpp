@@ -1,0 +1,418 @@
+#include "ScreenReviewer.hpp"
+
+#include "AuCrt.hpp"
+#include "speaking/SpeechOutput.hpp"
+#include "speaking/SpeechState.hpp"
+
+#include <cstring>
+
+namespace ScreenReviewer {
+
+namespace {
+
+constexpr int kColumns = 80;
+
+// Review position: row 1..screenRows, column 1..81 (81 just after the row).
+struct Review {
+    int row = 1, column = 1;
+};
+Review g_pos;
+
+unsigned char cell(int row, int column) {
+    if (row < 1 || row > AuCrt::screenRows || column < 1 || column > kColumns) return ' ';
+    return static_cast<unsigned char>(AuCrt::charAt(column, row));
+}
+
+std::uint8_t attrOf(int row, int column) {
+    if (row < 1 || row > AuCrt::screenRows || column < 1 || column > kColumns) return 0;
+    return AuCrt::attrAt(column, row);
+}
+
+bool isWordChar(unsigned char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    static const char* accented = "\xE0\xE1\xE2\xE3\xE7\xE9\xEA\xED\xF1\xF3\xF4\xF5\xFA"
+                                  "\xC0\xC1\xC2\xC3\xC7\xC9\xCA\xCD\xD1\xD3\xD4\xD5\xDA";
+    return c != 0 && std::strchr(accented, c) != nullptr;
+}
+
+bool isConsonant(unsigned char c) {
+    return c != 0 && std::strchr("BCDFGHJKLMNPQRSTVWXYZbcdfghjklmnpqrstvwxyz", c) != nullptr;
+}
+
+bool isDelimiter(unsigned char c) { return c == '!' || c == ':' || c == '?' || c == '|' || (c >= 176 && c <= 223); }
+
+void beepClickBeep() {
+    SpeechState::playErrorBeep();
+    SpeechState::playClick();
+    SpeechState::playErrorBeep();
+}
+
+void goToLineEnd() {
+    int last = 0;
+    for (int c = 1; c <= kColumns; ++c)
+        if (cell(g_pos.row, c) != ' ') last = c;
+    g_pos.column = last + 1;
+}
+
+void readWordAt() {
+    int& col = g_pos.column;
+    const int row = g_pos.row;
+    while (col < kColumns && cell(row, col) == ' ') ++col;
+    if (col >= kColumns) return;
+    std::string word;
+    do {
+        AuCrt::moveCursor(col, row);
+        word += static_cast<char>(cell(row, col));
+        ++col;
+    } while (col <= kColumns && isWordChar(cell(row, col)));
+    if (word.size() == 1) {
+        // A run of one repeated character is said three times at most.
+        const unsigned char c = static_cast<unsigned char>(word[0]);
+        int count = 1;
+        while (col <= kColumns && cell(row, col) == c) {
+            if (word.size() < 3) word += static_cast<char>(c);
+            ++count;
+            ++col;
+        }
+        SpeechOutput::speakText(word);
+        if (count > 3)
+            for (int k = 0; k < 3; ++k) SpeechState::playClick();
+        return;
+    }
+    bool consonantsOnly = true;
+    for (unsigned char c : word)
+        if (!isConsonant(c)) consonantsOnly = false;
+    if (consonantsOnly) SpeechState::spellText(word);
+    else SpeechOutput::speakText(word);
+}
+
+void readRange(int firstRow, int firstColumn, int lastRow, bool keep, int lastColumn) {
+    if (firstRow == lastRow && lastColumn < firstColumn) {
+        SpeechState::playErrorBeep();
+        return;
+    }
+    const Review remembered = g_pos;
+    g_pos.column = firstColumn;
+    for (int r = firstRow; r <= lastRow; ++r) {
+        g_pos.row = r;
+        const int end = r == lastRow ? lastColumn : kColumns;
+        if (SpeechState::state().synthActive) {
+            std::string text;
+            for (int c = g_pos.column; c <= end; ++c) text += static_cast<char>(cell(r, c));
+            SpeechOutput::speakText(text);
+        } else {
+            while (g_pos.column <= end && !AuCrt::keyWaiting()) {
+                readWordAt();
+                while (g_pos.column <= end && cell(r, g_pos.column) == ' ') ++g_pos.column;
+            }
+        }
+        if (AuCrt::keyWaiting()) break;
+        g_pos.column = 1;
+        SpeechState::playClick();
+    }
+    SpeechState::isSpeaking();
+    if (lastColumn >= kColumns) goToLineEnd();
+    if (keep) g_pos = remembered;
+}
+
+void readRow() { readRange(g_pos.row, 1, g_pos.row, true, kColumns); }
+
+void fieldBounds(int& start, int& end) {
+    const std::uint8_t a = attrOf(g_pos.row, g_pos.column);
+    int l = g_pos.column;
+    while (l >= 1 && attrOf(g_pos.row, l) == a && !isDelimiter(cell(g_pos.row, l))) --l;
+    start = l + 1;
+    int r = g_pos.column;
+    while (r <= kColumns && attrOf(g_pos.row, r) == a && !isDelimiter(cell(g_pos.row, r))) ++r;
+    end = r - 1;
+}
+
+void nextField() {
+    int start, end;
+    fieldBounds(start, end);
+    g_pos.column = end + 2;
+    if (g_pos.column > kColumns) goToLineEnd();
+    else SpeechState::playClick();
+}
+
+void previousWord() {
+    int& col = g_pos.column;
+    --col;
+    while (col >= 1 && cell(g_pos.row, col) == ' ') --col;
+    if (col < 1) {
+        SpeechState::playErrorBeep();
+        col = 1;
+        return;
+    }
+    --col;
+    while (col >= 1 && cell(g_pos.row, col) != ' ') --col;
+    if (col < 1) SpeechState::playErrorBeep();
+    else SpeechState::playClick();
+    ++col;
+}
+
+void nextWord() {
+    int& col = g_pos.column;
+    while (col < 81 && cell(g_pos.row, col) != ' ') ++col;
+    while (col < 81 && cell(g_pos.row, col) == ' ') ++col;
+    if (col >= 81) {
+        SpeechState::playErrorBeep();
+        goToLineEnd();
+    } else {
+        SpeechState::playClick();
+    }
+}
+
+bool asciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+void firstLetter(bool fromTop) {
+    for (int i = 0; i < AuCrt::screenRows; ++i) {
+        const int r = fromTop ? 1 + i : AuCrt::screenRows - i;
+        for (int j = 0; j < kColumns; ++j) {
+            const int c = fromTop ? 1 + j : kColumns - j;
+            if (asciiLetter(cell(r, c))) {
+                g_pos = {r, c};
+                readRow();
+                return;
+            }
+        }
+    }
+    readRow();
+}
+
+void sayPosition() { SpeechOutput::speakText(std::to_string(g_pos.row) + " " + std::to_string(g_pos.column)); }
+
+void copyScreen() {
+    std::string text;
+    text.reserve(3280);
+    for (int r = 1; r <= AuCrt::screenRows; ++r) {
+        for (int c = 1; c <= AuCrt::screenColumns; ++c) text += AuCrt::charAt(c, r);
+        text += "\r\n";
+    }
+    AuCrt::copyToClipboard(text);
+}
+
+void goToLineAndColumn() {
+    SpeechOutput::speakText("Entre linha e coluna");
+    int digits[4];
+    for (int& d : digits) {
+        const std::uint8_t k = AuCrt::readKeyCode();
+        if (k < '0' || k > '9') {
+            SpeechState::playErrorBeep();
+            SpeechState::playErrorBeep();
+            return;
+        }
+        SpeechState::playCharSound(k);
+        d = k - '0';
+    }
+    g_pos.row = 10 * digits[0] + digits[1];
+    g_pos.column = 10 * digits[2] + digits[3];
+}
+
+void findNext() {
+    const std::string& wanted = searchText();
+    const int fromRow = AuCrt::cursorRow(), fromColumn = AuCrt::cursorColumn();
+    for (int r = fromRow; r <= AuCrt::screenRows && !wanted.empty(); ++r) {
+        std::string line;
+        for (int c = 1; c <= kColumns; ++c) line += static_cast<char>(cell(r, c));
+        // The search begins after the cursor's column.
+        if (r == fromRow)
+            for (int c = 0; c < fromColumn && c < kColumns; ++c) line[c] = '\0';
+        if (auto hit = line.find(wanted); hit != std::string::npos) {
+            g_pos = {r, static_cast<int>(hit) + 1};
+            SpeechState::playClick();
+            return;
+        }
+    }
+    SpeechState::playErrorBeep();
+    SpeechState::playErrorBeep();
+}
+
+void search() {
+    SpeechOutput::speakText("Qual texto");
+    std::string& text = searchText();
+    text.clear();
+    for (;;) {
+        const std::uint8_t k = AuCrt::readKeyCode();
+        if (k == 27) return;
+        if (k == 13) break;
+        if (k == 8) {
+            if (!text.empty()) {
+                SpeechState::playMessage("_DEL");
+                SpeechState::playCharSound(static_cast<std::uint8_t>(text.back()));
+                text.pop_back();
+            }
+            continue;
+        }
+        text += static_cast<char>(k);
+        SpeechState::playCharSound(k);
+    }
+    findNext();
+}
+
+void readingCommand(std::uint8_t firstKey) {
+    auto upper = [](std::uint8_t c) { return static_cast<char>((c >= 'a' && c <= 'z') ? c - 32 : c); };
+    char where = upper(firstKey);
+    const char what = upper(AuCrt::readKeyCode());
+    if (!std::strchr("ITLF", where) || !std::strchr("TLC", what)) {
+        beepClickBeep();
+        return;
+    }
+    if (where == 'L') where = 'T';
+    const int row = g_pos.row, col = g_pos.column;
+    int fieldStart = col, fieldEnd = col;
+    if (what == 'C') fieldBounds(fieldStart, fieldEnd);
+    switch (where) {
+    case 'I':
+        if (what == 'T') readRange(1, 1, row, false, col - 1);
+        else if (what == 'L') readRange(row, 1, row, true, col - 1);
+        else readRange(row, fieldStart, row, true, col);
+        break;
+    case 'T':
+        if (what == 'T') readRange(1, 1, AuCrt::screenRows, false, kColumns);
+        else if (what == 'L') readRange(row, 1, row, true, kColumns);
+        else readRange(row, fieldStart, row, true, fieldEnd);
+        break;
+    case 'F':
+        if (what == 'T') readRange(row, col, AuCrt::screenRows, false, kColumns);
+        else if (what == 'L') readRange(row, col, row, true, kColumns);
+        else readRange(row, col, row, true, fieldEnd);
+        break;
+    }
+}
+
+void backspace() {
+    if (g_pos.column > 1) SpeechState::playCharSound(cell(g_pos.row, g_pos.column - 1));
+    else SpeechState::playErrorBeep();
+    --g_pos.column;
+}
+
+void extended(std::uint8_t code) {
+    switch (code) {
+    case 59:
+        if (!(SpeechState::state().synthActive && AuCrt::keyWaiting())) readWordAt();
+        if (g_pos.column >= kColumns) {
+            SpeechState::playClick();
+            goToLineEnd();
+        }
+        break;
+    case 94: {
+        int start, end;
+        fieldBounds(start, end);
+        readRange(g_pos.row, start, g_pos.row, true, end);
+        break;
+    }
+    case 63: search(); break;
+    case 98: findNext(); break;
+    case 64: goToLineAndColumn(); break;
+    case 71: g_pos.column = 1; break;
+    case 79: goToLineEnd(); break;
+    case 72:
+        --g_pos.row;
+        g_pos.column = 1;
+        if (g_pos.row < 1) {
+            SpeechState::playErrorBeep();
+            g_pos.row = 1;
+        } else {
+            readRow();
+        }
+        break;
+    case 80:
+        ++g_pos.row;
+        g_pos.column = 1;
+        SpeechState::playClick();
+        if (g_pos.row > AuCrt::screenRows) {
+            SpeechState::playErrorBeep();
+            g_pos.row = AuCrt::screenRows;
+        } else {
+            readRow();
+        }
+        break;
+    case 73:
+        g_pos = {1, 1};
+        readRow();
+        break;
+    case 81:
+        g_pos = {AuCrt::screenRows, 1};
+        readRow();
+        break;
+    case 75: backspace(); break;
+    case 77:
+        if (g_pos.column <= 81) SpeechState::playCharSound(cell(g_pos.row, g_pos.column));
+        else SpeechState::playErrorBeep();
+        ++g_pos.column;
+        break;
+    case 115: previousWord(); break;
+    case 116: nextWord(); break;
+    case 132: firstLetter(true); break;
+    case 118: firstLetter(false); break;
+    default: beepClickBeep();
+    }
+}
+
+// Out-of-range positions come back with the error sound.
+void correct() {
+    if (g_pos.column < 1) {
+        SpeechState::playErrorBeep();
+        g_pos.column = 1;
+    }
+    if (g_pos.column > 81) {
+        SpeechState::playErrorBeep();
+        g_pos.column = 80;
+    }
+    if (g_pos.row < 1) {
+        SpeechState::playErrorBeep();
+        g_pos.row = 1;
+    }
+    if (g_pos.row > AuCrt::screenRows) {
+        SpeechState::playErrorBeep();
+        g_pos.row = AuCrt::screenRows;
+    }
+}
+
+}  // namespace
+
+std::string& searchText() {
+    static std::string text;
+    return text;
+}
+
+void reviewScreen() {
+    SpeechState::playErrorBeep();
+    const int entryRow = AuCrt::cursorRow(), entryColumn = AuCrt::cursorColumn();
+    g_pos = {entryRow, entryColumn};
+    bool leave = false;
+    while (!leave) {
+        AuCrt::moveCursor(g_pos.column, g_pos.row);
+        const std::uint8_t k = AuCrt::readKeyCode();
+        if (k == 0) {
+            extended(AuCrt::readKeyCode());
+        } else if (k == 27) {
+            leave = true;
+        } else if (k == 13) {
+            ++g_pos.row;
+            g_pos.column = 1;
+            SpeechState::playClick();
+        } else if (k == 32) {
+            readRow();
+        } else if (k == 8) {
+            backspace();
+        } else if (k == 9) {
+            nextField();
+        } else if (k == 3) {
+            copyScreen();
+        } else if (k == 11 || k == 12) {
+            sayPosition();
+        } else if (asciiLetter(k)) {
+            readingCommand(k);
+        } else {
+            beepClickBeep();
+        }
+        correct();
+    }
+    SpeechState::playErrorBeep();
+    SpeechState::playErrorBeep();
+    AuCrt::moveCursor(entryColumn, entryRow);
+}
+
+}  // namespace ScreenReviewer

@@ -1,0 +1,135 @@
+#include "SpeechStartup.hpp"
+
+#include "LineEditor.hpp"
+#include "Settings.hpp"
+#include "SpeechState.hpp"
+#include "console/AuCrt.hpp"
+#include "console/auwav.hpp"
+#include "platform/Platform.hpp"
+#include "recvoice/DiphoneVoice.hpp"
+#include "synth/SynthDispatcher.hpp"
+
+#include <iostream>
+
+namespace SpeechStartup {
+
+namespace {
+
+int g_speed = 3;
+std::string g_messagesFolder;
+std::string g_voiceName;
+
+// Leading blanks, an optional minus sign, then digits.
+bool parseInt(const std::string& s, long& value, bool& complete) {
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    std::size_t digitsStart = i;
+    long v = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && v < 100000000) v = v * 10 + (s[i++] - '0');
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;  // absurdly long: keep the bound
+    value = negative ? -v : v;
+    complete = i > digitsStart && i == s.size();
+    return i > digitsStart;
+}
+
+// Where a default is listed, only a complete number counts.
+int intWithDefault(const std::string& s, int fallback) {
+    long v;
+    bool complete;
+    parseInt(s, v, complete);
+    return complete ? static_cast<int>(v) : fallback;
+}
+
+// Without a default, the digits read before the first that does not fit.
+int intWithoutDefault(const std::string& s) {
+    long v;
+    bool complete;
+    return parseInt(s, v, complete) ? static_cast<int>(v) : 0;
+}
+
+bool switchOn(const std::string& s) { return !s.empty() && s[0] != 'N' && s[0] != 'n'; }
+
+std::string withBackslash(std::string folder) {
+    if (!folder.empty() && folder.back() != '\\') folder += '\\';
+    return folder;
+}
+
+}  // namespace
+
+void initialize() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    LineEditor::echoOn = true;
+    auto& st = SpeechState::state();
+    st.synthKind = 4;
+    st.synthActive = false;
+    st.messagesFolder.clear();
+    SpeechState::initialize();  // the click, the start folder
+}
+
+void loadSpeedSettings(int speed) {
+    const std::string n = std::to_string(speed);
+    auto key = [&](const char* name) { return Settings::readIniValue("SINTETIZADOR", name + n); };
+    g_voiceName = key("DIFONES").substr(0, 8);
+    DiphoneVoice::setVoiceName(g_voiceName);
+    const int cut = intWithoutDefault(key("CORTEFON"));
+    const int minimum = intWithDefault(key("SOBRAFON"), 0);
+    const int wordPause = intWithDefault(key("INTERPAL"), 0);
+    DiphoneVoice::setVoiceTiming(cut, minimum, wordPause);
+    auwav::waveCompress = switchOn(key("CORTAFALA"));
+    auwav::waveFaster = switchOn(key("RAPIDINHO"));
+    auto& st = SpeechState::state();
+    st.fullStopPause = intWithDefault(key("PAUSAPONTO"), 250);
+    st.commaPause = intWithDefault(key("PAUSAVIRG"), 150);
+    st.colonPause = intWithDefault(key("PAUSADOISPONTOS"), 200);
+}
+
+void startSpeech(int speed, const std::string& messagesFolder) {
+    initialize();
+    if (speed <= 0) speed = intWithoutDefault(Settings::readIniValue("TRADUTOR", "VELOCIDADE"));
+    if (speed < 1 || speed > 5) speed = 3;
+    g_speed = speed;
+    loadSpeedSettings(speed);
+    if (int code = DiphoneVoice::startRecordedVoice(); code != 0) {
+        std::cout << "Erro de inicializa\xE7\xE3o: " << code << "\r\n";
+        std::cout << "Banco de dados de voz: " << g_voiceName << "\r\n" << std::flush;
+        DiphoneVoice::stopRecordedVoice();
+        std::string line;
+        std::getline(std::cin, line);
+        AuCrt::closeConsole();
+    }
+    auto& st = SpeechState::state();
+    g_messagesFolder = messagesFolder;
+    st.messagesFolder = withBackslash(messagesFolder);
+    st.lettersDirectory = withBackslash(
+        platform::getProfileString("TRADUTOR", "DIRLETRAS", "c:\\orafon\\som\\letras\\", "AURIVA.INI"));
+    st.synthActive = false;
+    if (switchOn(Settings::readIniValue("TRADUTOR", "SAPI"))) {
+        const int voice = intWithoutDefault(Settings::readIniValue("SERVFALA", "VOZ"));
+        int rate = intWithoutDefault(Settings::readIniValue("SERVFALA", "VELOCIDADE"));
+        const int pitch = intWithoutDefault(Settings::readIniValue("SERVFALA", "TOM"));
+        const int kind = intWithoutDefault(Settings::readIniValue("SERVFALA", "TIPOSAPI"));
+        if (kind != 4 && rate > 10) rate = 0;
+        st.synthActive = SynthDispatcher::synthStart(voice, rate, pitch, kind, "");
+        st.synthKind = kind;
+    }
+}
+
+void endSpeech() {
+    SpeechState::waitUntilSilent();
+    SpeechState::stopSpeech();
+    auto& st = SpeechState::state();
+    if (st.synthActive) {
+        SynthDispatcher::synthShutdown();
+        st.synthActive = false;
+    }
+    DiphoneVoice::stopRecordedVoice();
+}
+
+int currentSpeed() { return g_speed; }
+const std::string& currentMessagesFolder() { return g_messagesFolder; }
+
+}  // namespace SpeechStartup

@@ -1,0 +1,115 @@
+// A small installation written by the test: settings, letter and message
+// recordings of distinct lengths, an empty rule file (every letter is then
+// spoken from its recording) and an empty voice database.
+#pragma once
+
+#include "platform/Platform.hpp"
+#include "platform/headless/Headless.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fixture {
+
+namespace fs = std::filesystem;
+
+inline void writeWav(const fs::path& p, std::size_t samples, std::uint8_t value = 0x90) {
+    std::vector<std::uint8_t> w(44 + samples, value);
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) w[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    auto put16 = [&](std::size_t at, std::uint16_t v) {
+        w[at] = static_cast<std::uint8_t>(v);
+        w[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    };
+    std::memcpy(&w[0], "RIFF", 4);
+    put32(4, static_cast<std::uint32_t>(36 + samples));
+    std::memcpy(&w[8], "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);
+    put16(22, 1);
+    put32(24, 11025);
+    put32(28, 11025);
+    put16(32, 1);
+    put16(34, 8);
+    std::memcpy(&w[36], "data", 4);
+    put32(40, static_cast<std::uint32_t>(samples));
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(w.data()), w.size());
+}
+
+// Lengths that tell the recordings apart in the sound log.
+inline std::size_t charLength(int code) { return 1000 + code; }
+
+inline const std::vector<std::string>& messageNames() {
+    static const std::vector<std::string> names = {
+        "_zero", "_MENOS", "_DEL", "_FALACI", "_FALDLG", "_VELOC", "_APFCPO", "_APICPO", "_CPOAPA",
+        "_um", "_uma", "_dois", "_duas", "_tres", "_quatro", "_cinco", "_seis", "_sete", "_oito",
+        "_nove", "_dez", "_cem", "_cento", "_oitocen", "_mil", "_e", "_vinte", "_trinta",
+        "_quarent", "_cinquen", "_sessent", "_doze", "_duzento", "_trezent", "_quatroc",
+        "_quinhen", "_seiscen", "dtmf_1", "dtmf_2", "dtmf_3", "_FON65", "_FON97"};
+    return names;
+}
+inline std::size_t messageLength(const std::string& name) {
+    const auto& n = messageNames();
+    for (std::size_t i = 0; i < n.size(); ++i)
+        if (n[i] == name) return 300 + 10 * i;
+    return 0;
+}
+
+class Installation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("auriva-speak-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "win");
+        fs::create_directories(root / "letras");
+        fs::create_directories(root / "difones");
+        fs::create_directories(root / "msg");
+        for (int c = 32; c < 256; ++c) writeWav(root / "letras" / ("_" + std::to_string(c) + ".wav"), charLength(c));
+        for (auto& n : messageNames()) writeWav(root / "letras" / (n + ".wav"), messageLength(n));
+        writeWav(root / "msg" / "SINAL.wav", 4444);
+        std::ofstream(root / "difones" / "regras.rgr") << "";
+        std::ofstream(root / "difones" / "portug.exc") << "";
+        std::ofstream(root / "difones" / "VOZ.IND") << "";
+        std::ofstream(root / "difones" / "VOZ.DIF") << "";
+        ::setenv("AURIVA_WINDIR", (root / "win").c_str(), 1);
+        writeIni("");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // The settings: the test's extra lines come after the defaults, so they win
+    // only where a key is new; give whole sections to replace defaults.
+    void writeIni(const std::string& extra, bool withDefaults = true) {
+        std::ofstream ini(root / "win" / "AURIVA.INI", std::ios::binary);
+        ini << extra << "\n";
+        if (withDefaults) {
+            ini << "[TRADUTOR]\nDIRLETRAS=" << (root / "letras").string() << "\\\n"
+                << "DIRDIFONES=" << (root / "difones").string() << "\n"
+                << "[SINTETIZADOR]\n";
+            for (int s = 1; s <= 5; ++s) ini << "DIFONES" << s << "=VOZ\n";
+        }
+    }
+
+    // Sound log lines of the blocks written (tones and beeps left out).
+    static std::vector<std::size_t> blockSizes() {
+        std::vector<std::size_t> out;
+        for (auto& line : platform::headless::soundLog()) {
+            if (line.rfind("tone", 0) == 0 || line == "beep") continue;
+            out.push_back(std::stoul(line.substr(line.rfind(' ') + 1)));
+        }
+        return out;
+    }
+
+    fs::path root;
+};
+
+}  // namespace fixture
