@@ -19,9 +19,8 @@ namespace fs = std::filesystem;
 class TempFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("auriva-recvoice-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // Short: the voice's folders are read from the settings at 79 characters.
+        dir = fs::temp_directory_path() / ("rv-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -70,4 +69,40 @@ protected:
     }
 
     fs::path dir;
+};
+
+// ---------------------------------------------------------------- sound
+#include "platform/headless/Headless.hpp"
+#include "speaking/SpeechState.hpp"
+
+#include <cstdlib>
+
+// Runs of equal samples in everything played, "value x count", one block
+// after the other ("|" between blocks). The player ends every block on the
+// silence level, so its last sample is left out.
+inline std::string playedRuns() {
+    std::string out;
+    for (const auto& block : platform::headless::soundBlocks()) {
+        if (!out.empty()) out += " |";
+        std::size_t i = 0;
+        const std::size_t n = block.empty() ? 0 : block.size() - 1;
+        while (i < n) {
+            std::size_t j = i;
+            while (j < n && block[j] == block[i]) ++j;
+            out += " " + std::to_string(block[i]) + "x" + std::to_string(j - i);
+            i = j;
+        }
+    }
+    return out.empty() ? out : out.substr(1);
+}
+
+class SoundFolder : public TempFolder {
+protected:
+    void SetUp() override {
+        TempFolder::SetUp();
+        ::setenv("AURIVA_WINDIR", dir.c_str(), 1);
+        SpeechState::initialize();
+        platform::headless::clearSoundLog();
+    }
+    std::vector<std::string> soundLog() const { return platform::headless::soundLog(); }
 };
