@@ -84,7 +84,7 @@ void readSettings() {
     if (read("VIDEO", "LENTO", "N", v) && firstIsS(v)) s.blitScroll = true;
     if (read("VIDEO", "CORFUNDO", "0", v)) background = parseInteger(v, ok);
     if (read("VIDEO", "CORLETRA", "15", v)) foreground = parseInteger(v, ok);
-    c.attr = static_cast<std::uint8_t>(((background << 4) | foreground) & 0xFF);
+    c.attr = static_cast<std::uint8_t>(((static_cast<unsigned long>(background) << 4) | static_cast<unsigned long>(foreground)) & 0xFF);
 
     c.startBrailleMode = 0;
     if (read("BRAILLE", "MODO", "0", v)) c.startBrailleMode = static_cast<unsigned char>(v[0]) & 3;
