@@ -35,9 +35,8 @@ bool isWordChar(unsigned char c) {
     return c != 0 && std::strchr(accented, c) != nullptr;
 }
 
-bool isConsonant(unsigned char c) {
-    return c != 0 && std::strchr("BCDFGHJKLMNPQRSTVWXYZbcdfghjklmnpqrstvwxyz", c) != nullptr;
-}
+// Only capitals count here: HTML is spelled, while Html is read as a word.
+bool isConsonant(unsigned char c) { return c != 0 && std::strchr("BCDFGHJKLMNPQRSTVWXYZ", c) != nullptr; }
 
 bool isDelimiter(unsigned char c) { return c == '!' || c == ':' || c == '?' || c == '|' || (c >= 176 && c <= 223); }
 

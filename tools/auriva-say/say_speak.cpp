@@ -1,0 +1,27 @@
+// The plain form: speak a text exactly as the program would.
+#include "SayCommands.hpp"
+
+#include "console/AuCrt.hpp"
+#include "platform/Platform.hpp"
+#include "speaking/SpeechOutput.hpp"
+#include "speaking/SpeechStartup.hpp"
+#include "speaking/SpeechState.hpp"
+
+namespace {
+
+int speak(const std::vector<std::string>& args) {
+    std::string text;
+    for (const auto& a : args) text += (text.empty() ? "" : " ") + a;
+    if (text.empty()) return 2;
+    AuCrt::initialize();
+    SpeechStartup::initialize();
+    SpeechStartup::startSpeech(0, "");
+    SpeechOutput::speakText(platform::utf8ToCp1252(text));
+    SpeechState::waitUntilSilent();
+    SpeechStartup::endSpeech();
+    return 0;
+}
+
+say::Register plain{"", "TEXTO...            fala o texto como o programa falaria", speak};
+
+}  // namespace
