@@ -289,6 +289,7 @@ public:
         sound(std::to_string(d.format.samplesPerSec) + " " + std::to_string(d.format.bitsPerSample) + " " +
               std::to_string(d.format.channels) + " " + std::to_string(h->length));
         if (recordBlocks_) blocks_.emplace_back(h->data, h->data + h->length);
+        if (writeObserver_) writeObserver_(h->length);
         return MMSYSERR_NOERROR;
     }
     int waveOutReset(WaveOut device) override {
@@ -347,6 +348,7 @@ public:
     std::vector<std::string> soundLines_, drawLines_, boxes_;
     std::vector<std::vector<std::uint8_t>> blocks_;
     bool recordBlocks_ = true;
+    std::function<void(std::uint32_t)> writeObserver_;
     std::vector<std::uint8_t> loop_;
     Rect work_{0, 0, 1920, 1040};
     bool active_ = true;
@@ -673,6 +675,9 @@ void setWorkArea(int width, int height) { instance().work_ = {0, 0, width, heigh
 void setActive(bool a) { instance().active_ = a; }
 void setClipboardBusy(bool busy) { instance().clipboardBusy_ = busy; }
 void setWaveOpenResult(int code) { instance().openResult_ = code; }
+void setWriteObserver(std::function<void(std::uint32_t)> observer) {
+    instance().writeObserver_ = std::move(observer);
+}
 bool loopingSoundPlaying() { return !instance().loop_.empty(); }
 std::vector<std::uint8_t> loopingSound() { return instance().loop_; }
 

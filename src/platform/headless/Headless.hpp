@@ -5,6 +5,7 @@
 
 #include "../Platform.hpp"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ void setWorkArea(int width, int height);
 void setActive(bool active);      // whether the window counts as the active one
 void setClipboardBusy(bool busy);
 void setWaveOpenResult(int code); // what waveOutOpen answers (0: normal)
+// Called with the length of every wave-out block as it is written (benchmarks
+// time speech onset with it).
+void setWriteObserver(std::function<void(std::uint32_t)> observer);
 // Whether a looping sound is playing and the image it plays.
 bool loopingSoundPlaying();
 std::vector<std::uint8_t> loopingSound();
