@@ -23,6 +23,9 @@ public:
     virtual void wake() = 0;
 
     virtual void createNativeWindow(Window, const std::string& title, int width, int height) = 0;
+    // The answer of the window procedure to the size-limits query, for a
+    // desktop that can hold the window to it.
+    virtual void setSizeLimits(Window, const MinMaxInfo&) {}
     virtual void destroyNativeWindow(Window) = 0;
     virtual void showNativeWindow(Window, bool maximized) = 0;
     virtual void setNativeTitle(Window, const std::string& title) = 0;

@@ -195,6 +195,7 @@ Window createWindow(const std::string& title, int width, int height, WindowProc 
     info.maxTrackSize = info.maxSize;
     if (proc) {
         proc(id, WM_GETMINMAXINFO, 0, reinterpret_cast<LParam>(&info));
+        backend().setSizeLimits(id, info);
         proc(id, WM_CREATE, 0, 0);
     }
     return id;

@@ -1,9 +1,644 @@
-// Placeholder until the SDL2 backend lands.
+// The SDL2 backend: a real window drawn from an off-screen surface the size
+// of its client area, glyphs through SDL_ttf, keys translated to what a
+// Windows desktop sends, sound through SDL audio, the SDL clipboard.
 #include "../Backend.hpp"
+#include "SdlAudio.hpp"
+#include "SdlFonts.hpp"
+#include "SdlKeys.hpp"
+#include "SdlTest.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <map>
+#include <memory>
 
 namespace platform {
-std::unique_ptr<Backend> makeSdlBackend(std::string& why) {
-    why = "the SDL backend is not built yet";
-    return nullptr;
+
+namespace {
+
+using sdl::Audio;
+using sdl::CellFont;
+using sdl::KeyTranslator;
+
+bool emptyRect(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+Rect unite(const Rect& a, const Rect& b) {
+    if (emptyRect(a)) return b;
+    if (emptyRect(b)) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
+
+Rect intersect(const Rect& a, const Rect& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+LParam mousePos(int x, int y) { return (LParam(y & 0xFFFF) << 16) | LParam(x & 0xFFFF); }
+
+std::uint32_t* row(SDL_Surface* s, int y) {
+    return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + std::ptrdiff_t(y) * s->pitch);
+}
+
+SDL_Surface* newCanvas(int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, SDL_PIXELFORMAT_XRGB8888);
+    if (s) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));  // the class background: black
+    return s;
+}
+
+std::uint32_t packRgb(Rgb c) { return (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b; }
+
+struct NativeWindow {
+    SDL_Window* window = nullptr;
+    SDL_Surface* canvas = nullptr;
+    Rect dirty;
+    bool focus = false;
+    bool caretExists = false, caretShown = false;
+    int caretW = 0, caretH = 0, caretX = 0, caretY = 0;
+    Rect caretDrawn;
+    Rect bounds() const { return canvas ? Rect{0, 0, canvas->w, canvas->h} : Rect{}; }
+    Rect caretRect() const { return {caretX, caretY, caretX + caretW, caretY + caretH}; }
+};
+
+class SdlBackend;
+SdlBackend* g_sdl = nullptr;
+
+void shutdownAudio();
+
+class SdlBackend final : public Backend {
+public:
+    explicit SdlBackend(Uint32 wakeType) : wakeType_(wakeType) {
+        g_sdl = this;
+        const char* drv = SDL_GetCurrentVideoDriver();
+        headlessDriver_ = drv && (std::strcmp(drv, "dummy") == 0 || std::strcmp(drv, "offscreen") == 0);
+        std::atexit(shutdownAudio);
+    }
+
+    const char* name() const override { return "sdl"; }
+
+    // ------------------------------------------------------------ events
+    void poll() override {
+        audio_.idle();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == wakeType_) {
+                wakePending_ = false;
+                continue;
+            }
+            pending_.push_back(e);
+        }
+        // Keys are handed over one at a time, each when the messages of the
+        // one before have been taken: the Shift and Ctrl state a handler asks
+        // for is then the state of the key it is handling.
+        while (!pending_.empty()) {
+            const SDL_Event& ev = pending_.front();
+            bool key = ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP || ev.type == SDL_TEXTINPUT;
+            if (key && !queueEmpty()) break;
+            handle(ev);
+            pending_.pop_front();
+        }
+    }
+
+    void wait() override {
+        for (auto& [id, nw] : wins_) flush(nw);
+        if (!pending_.empty()) return;
+        SDL_WaitEventTimeout(nullptr, 100);
+    }
+
+    void wake() override {
+        if (wakePending_.exchange(true)) return;
+        SDL_Event e{};
+        e.type = wakeType_;
+        if (SDL_PushEvent(&e) != 1) wakePending_ = false;
+    }
+
+    // ------------------------------------------------------------ windows
+    void createNativeWindow(Window w, const std::string& title, int width, int height) override {
+        NativeWindow nw;
+        nw.window = SDL_CreateWindow(cp1252ToUtf8(title).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                     std::max(1, width), std::max(1, height), SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+        nw.canvas = newCanvas(width, height);
+        if (nw.window) bySdl_[SDL_GetWindowID(nw.window)] = w;
+        wins_[w] = nw;
+    }
+
+    void setSizeLimits(Window w, const MinMaxInfo& info) override {
+        auto* nw = find(w);
+        if (!nw || !nw->window) return;
+        if (info.minTrackSize.x > 0 && info.minTrackSize.y > 0)
+            SDL_SetWindowMinimumSize(nw->window, info.minTrackSize.x, info.minTrackSize.y);
+        if (info.maxTrackSize.x > 0 && info.maxTrackSize.y > 0) {
+            SDL_SetWindowMaximumSize(nw->window, info.maxTrackSize.x, info.maxTrackSize.y);
+            int cw = nw->canvas ? nw->canvas->w : 0, ch = nw->canvas ? nw->canvas->h : 0;
+            int fw = std::min(cw, info.maxTrackSize.x), fh = std::min(ch, info.maxTrackSize.y);
+            if (fw != cw || fh != ch) {
+                SDL_SetWindowSize(nw->window, fw, fh);
+                resizeCanvas(*nw, fw, fh);
+            }
+        }
+    }
+
+    void destroyNativeWindow(Window w) override {
+        auto it = wins_.find(w);
+        if (it == wins_.end()) return;
+        if (it->second.window) {
+            bySdl_.erase(SDL_GetWindowID(it->second.window));
+            SDL_DestroyWindow(it->second.window);
+        }
+        if (it->second.canvas) SDL_FreeSurface(it->second.canvas);
+        wins_.erase(it);
+    }
+
+    void showNativeWindow(Window w, bool maximized) override {
+        auto* nw = find(w);
+        if (!nw || !nw->window) return;
+        SDL_ShowWindow(nw->window);
+        if (maximized) SDL_MaximizeWindow(nw->window);
+        SDL_RaiseWindow(nw->window);
+        nw->dirty = nw->bounds();
+    }
+
+    void setNativeTitle(Window w, const std::string& title) override {
+        if (auto* nw = find(w); nw && nw->window) SDL_SetWindowTitle(nw->window, cp1252ToUtf8(title).c_str());
+    }
+
+    bool isActive(Window w) override {
+        auto* nw = find(w);
+        return nw && nw->focus;
+    }
+
+    Rect nativeWindowRect(Window w) override {
+        auto* nw = find(w);
+        if (!nw) return {};
+        int x = 0, y = 0;
+        if (nw->window) SDL_GetWindowPosition(nw->window, &x, &y);
+        Rect b = nw->bounds();
+        return {x, y, x + b.right, y + b.bottom};
+    }
+
+    Rect nativeClientRect(Window w) override {
+        auto* nw = find(w);
+        return nw ? nw->bounds() : Rect{};
+    }
+
+    void present(Window w) override {
+        if (auto* nw = find(w)) flush(*nw);
+    }
+
+    // ------------------------------------------------------------ fonts and drawing
+    Font createFont(const std::string& face, int height, int width, int weight) override {
+        auto f = CellFont::open(face, height, width, weight);
+        if (!f) return 0;
+        Font id = nextFont_++;
+        fonts_[id] = std::move(f);
+        return id;
+    }
+    void deleteFont(Font f) override { fonts_.erase(f); }
+    FontMetrics fontMetrics(Font f) override {
+        CellFont* cf = font(f);
+        if (!cf) return {8, 16, 0, 13, 0};
+        return cf->metrics();
+    }
+    std::string fontFace(Font f) override {
+        CellFont* cf = font(f);
+        return cf ? utf8ToCp1252(cf->face()) : std::string();
+    }
+    std::string fontFile(Font f) {
+        CellFont* cf = font(f);
+        return cf ? cf->file() : std::string();
+    }
+
+    void drawText(Window w, Font f, int x, int y, const char* bytes, std::size_t count, Rgb fg, Rgb bg) override {
+        auto* nw = find(w);
+        if (!nw || !nw->canvas || count == 0) return;
+        CellFont* cf = font(f);
+        if (!cf) {
+            fillRect(w, {x, y, x + int(count) * 8, y + 16}, bg);
+            return;
+        }
+        const int cw = cf->cellWidth(), ch = cf->cellHeight();
+        std::uint32_t lut[256];
+        for (int a = 0; a < 256; ++a) {
+            auto mix = [a](int f1, int b1) { return static_cast<std::uint32_t>((f1 * a + b1 * (255 - a) + 127) / 255); };
+            lut[a] = (mix(fg.r, bg.r) << 16) | (mix(fg.g, bg.g) << 8) | mix(fg.b, bg.b);
+        }
+        SDL_Surface* s = nw->canvas;
+        Rect clip = intersect(nw->bounds(), {x, y, x + int(count) * cw, y + ch});
+        if (emptyRect(clip)) return;
+        SDL_LockSurface(s);
+        for (std::size_t i = 0; i < count; ++i) {
+            int gx = x + int(i) * cw;
+            if (gx >= clip.right) break;
+            if (gx + cw <= clip.left) continue;
+            const std::uint8_t* g = cf->glyph(static_cast<unsigned char>(bytes[i]));
+            for (int r = std::max(0, clip.top - y); r < ch && y + r < clip.bottom; ++r) {
+                std::uint32_t* px = row(s, y + r);
+                const std::uint8_t* gr = g + std::size_t(r) * cw;
+                for (int c = std::max(0, clip.left - gx); c < cw && gx + c < clip.right; ++c) px[gx + c] = lut[gr[c]];
+            }
+        }
+        SDL_UnlockSurface(s);
+        nw->dirty = unite(nw->dirty, clip);
+    }
+
+    void fillRect(Window w, const Rect& r, Rgb c) override {
+        auto* nw = find(w);
+        if (!nw || !nw->canvas) return;
+        Rect clip = intersect(nw->bounds(), r);
+        if (emptyRect(clip)) return;
+        SDL_Rect sr{clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top};
+        SDL_FillRect(nw->canvas, &sr, packRgb(c));
+        nw->dirty = unite(nw->dirty, clip);
+    }
+
+    void copyPixels(Window w, const Rect& source, int destX, int destY) override {
+        auto* nw = find(w);
+        if (!nw || !nw->canvas) return;
+        // Clip the source, then the destination, keeping the two in step.
+        Rect src = intersect(nw->bounds(), source);
+        int dx = destX + (src.left - source.left), dy = destY + (src.top - source.top);
+        Rect dst = intersect(nw->bounds(), {dx, dy, dx + src.right - src.left, dy + src.bottom - src.top});
+        if (emptyRect(src) || emptyRect(dst)) return;
+        int sx = src.left + (dst.left - dx), sy = src.top + (dst.top - dy);
+        int width = dst.right - dst.left, height = dst.bottom - dst.top;
+        SDL_Surface* s = nw->canvas;
+        SDL_LockSurface(s);
+        // Overlapping copies go in the order that reads rows before they are overwritten.
+        if (dst.top > sy) {
+            for (int r = height - 1; r >= 0; --r)
+                std::memmove(row(s, dst.top + r) + dst.left, row(s, sy + r) + sx, std::size_t(width) * 4);
+        } else {
+            for (int r = 0; r < height; ++r)
+                std::memmove(row(s, dst.top + r) + dst.left, row(s, sy + r) + sx, std::size_t(width) * 4);
+        }
+        SDL_UnlockSurface(s);
+        nw->dirty = unite(nw->dirty, dst);
+    }
+
+    Snapshot takeSnapshot(Window w, int width, int height) override {
+        auto* nw = find(w);
+        SDL_Surface* snap = newCanvas(width, height);
+        if (!snap) return 0;
+        if (nw && nw->canvas) {
+            SDL_Rect r{0, 0, std::min(width, nw->canvas->w), std::min(height, nw->canvas->h)};
+            SDL_Rect d = r;
+            SDL_BlitSurface(nw->canvas, &r, snap, &d);
+        }
+        Snapshot id = nextSnapshot_++;
+        snapshots_[id] = snap;
+        return id;
+    }
+
+    void stretchSnapshot(Window w, Snapshot id, const Rect& source, const Rect& dest) override {
+        auto* nw = find(w);
+        auto it = snapshots_.find(id);
+        if (!nw || !nw->canvas || it == snapshots_.end()) return;
+        SDL_Surface* snap = it->second;
+        int sw = source.right - source.left, sh = source.bottom - source.top;
+        int dw = dest.right - dest.left, dh = dest.bottom - dest.top;
+        if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+        Rect clip = intersect(nw->bounds(), dest);
+        if (emptyRect(clip)) return;
+        SDL_LockSurface(nw->canvas);
+        SDL_LockSurface(snap);
+        for (int y = clip.top; y < clip.bottom; ++y) {
+            int sy = source.top + int(std::int64_t(y - dest.top) * sh / dh);
+            std::uint32_t* out = row(nw->canvas, y);
+            const std::uint32_t* in = (sy >= 0 && sy < snap->h) ? row(snap, sy) : nullptr;
+            for (int x = clip.left; x < clip.right; ++x) {
+                int sx = source.left + int(std::int64_t(x - dest.left) * sw / dw);
+                out[x] = (in && sx >= 0 && sx < snap->w) ? in[sx] : 0;
+            }
+        }
+        SDL_UnlockSurface(snap);
+        SDL_UnlockSurface(nw->canvas);
+        nw->dirty = unite(nw->dirty, clip);
+    }
+
+    void freeSnapshot(Snapshot id) override {
+        auto it = snapshots_.find(id);
+        if (it == snapshots_.end()) return;
+        SDL_FreeSurface(it->second);
+        snapshots_.erase(it);
+    }
+
+    // A solid bar that inverts what is under it; it does not blink.
+    void createCaret(Window w, int width, int height) override {
+        if (auto* nw = find(w)) {
+            nw->caretExists = true;
+            nw->caretShown = false;
+            nw->caretW = width;
+            nw->caretH = height;
+            flush(*nw);
+        }
+    }
+    void setCaretPos(Window w, int x, int y) override {
+        if (auto* nw = find(w)) {
+            nw->caretX = x;
+            nw->caretY = y;
+            flush(*nw);
+        }
+    }
+    void showCaret(Window w) override {
+        if (auto* nw = find(w); nw && nw->caretExists) {
+            nw->caretShown = true;
+            flush(*nw);
+        }
+    }
+    void destroyCaret(Window w) override {
+        if (auto* nw = find(w)) {
+            nw->caretExists = nw->caretShown = false;
+            flush(*nw);
+        }
+    }
+
+    // ------------------------------------------------------------ keyboard, screen, sound
+    bool keyDown(int vk) override { return keys_.keyDown(vk); }
+
+    Rect workArea() override {
+        SDL_Rect r;
+        if (SDL_GetDisplayUsableBounds(0, &r) != 0 || r.w <= 0) return {0, 0, 1024, 768};
+        return {r.x, r.y, r.x + r.w, r.y + r.h};
+    }
+
+    // The window manager draws the frame and the caption outside the
+    // client area SDL gives us, so they take no room in our sizes.
+    int systemMetric(Metric m) override {
+        SDL_Rect r{0, 0, 1024, 768};
+        switch (m) {
+        case Metric::FrameWidth:
+        case Metric::FrameHeight:
+        case Metric::CaptionHeight: return 0;
+        case Metric::ScreenWidth: SDL_GetDisplayBounds(0, &r); return r.w;
+        case Metric::ScreenHeight: SDL_GetDisplayBounds(0, &r); return r.h;
+        }
+        return 0;
+    }
+
+    void beep() override {
+        if (!closing_) audio_.beep();
+    }
+    void playLoopingSound(const std::uint8_t* image, std::size_t size, unsigned) override {
+        if (!closing_) audio_.playLoop(image, size);
+    }
+    void stopLoopingSound() override { audio_.stopLoop(); }
+
+    int waveOutOpen(WaveOut& device, const WaveFormat& f, Window callback) override {
+        if (closing_) return MMSYSERR_NODRIVER;
+        return audio_.open(device, f, callback);
+    }
+    int waveOutWrite(WaveOut d, WaveHeader* h) override { return audio_.write(d, h); }
+    int waveOutReset(WaveOut d) override { return audio_.reset(d); }
+    int waveOutClose(WaveOut d) override { return audio_.close(d); }
+    std::pair<int, int> deviceBuffer(WaveOut d) const { return audio_.deviceBuffer(d); }
+
+    void stopSound() {
+        closing_ = true;
+        audio_.closeAll();
+    }
+
+    // ------------------------------------------------------------ system
+    bool setClipboardText(const std::string& text) override {
+        return SDL_SetClipboardText(cp1252ToUtf8(text).c_str()) == 0;
+    }
+    bool getClipboardText(std::string& out) override {
+        out.clear();
+        if (!SDL_HasClipboardText()) return true;
+        char* t = SDL_GetClipboardText();
+        if (!t) return false;
+        out = utf8ToCp1252(t);
+        SDL_free(t);
+        return true;
+    }
+    LocalTime localTime() override {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        std::tm tm{};
+        localtime_r(&ts.tv_sec, &tm);
+        LocalTime lt;
+        lt.year = tm.tm_year + 1900;
+        lt.month = tm.tm_mon + 1;
+        lt.day = tm.tm_mday;
+        lt.weekday = tm.tm_wday;
+        lt.hour = tm.tm_hour;
+        lt.minute = tm.tm_min;
+        lt.second = tm.tm_sec;
+        lt.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
+        return lt;
+    }
+    void sleepMs(unsigned ms) override { SDL_Delay(ms); }
+    std::uint64_t tickMs() override { return SDL_GetTicks64(); }
+    void messageBox(const std::string& text, const std::string& caption) override {
+        std::string t = cp1252ToUtf8(text), c = cp1252ToUtf8(caption);
+        std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
+        if (headlessDriver_) return;  // no desktop to show it on
+        SDL_Window* parent = nullptr;
+        for (auto& [id, nw] : wins_)
+            if (nw.window) parent = nw.window;
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, c.c_str(), t.c_str(), parent);
+    }
+
+    // ------------------------------------------------------------ for the test API
+    Window windowOf(Uint32 sdlId) const {
+        auto it = bySdl_.find(sdlId);
+        if (it != bySdl_.end()) return it->second;
+        for (auto& [id, nw] : wins_)
+            if (nw.focus) return id;
+        return wins_.empty() ? 0 : wins_.begin()->first;
+    }
+    std::uint32_t sdlId(Window w) {
+        auto* nw = find(w);
+        return nw && nw->window ? SDL_GetWindowID(nw->window) : 0;
+    }
+    Rgb pixel(Window w, int x, int y) {
+        auto* nw = find(w);
+        if (!nw || !nw->canvas || x < 0 || y < 0 || x >= nw->canvas->w || y >= nw->canvas->h) return {};
+        std::uint32_t p = row(nw->canvas, y)[x];
+        return {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)};
+    }
+
+private:
+    NativeWindow* find(Window w) {
+        auto it = wins_.find(w);
+        return it == wins_.end() ? nullptr : &it->second;
+    }
+
+    CellFont* font(Font f) {
+        if (auto it = fonts_.find(f); it != fonts_.end()) return it->second.get();
+        // The stock fixed font.
+        if (!stock_) stock_ = CellFont::open(sdl::kFallbackFamily, 16, 0, 400);
+        return stock_.get();
+    }
+
+    void resizeCanvas(NativeWindow& nw, int w, int h) {
+        if (nw.canvas && nw.canvas->w == w && nw.canvas->h == h) return;
+        SDL_Surface* c = newCanvas(w, h);
+        if (!c) return;
+        if (nw.canvas) {
+            SDL_Rect r{0, 0, std::min(w, nw.canvas->w), std::min(h, nw.canvas->h)};
+            SDL_Rect d = r;
+            SDL_BlitSurface(nw.canvas, &r, c, &d);
+            SDL_FreeSurface(nw.canvas);
+        }
+        nw.canvas = c;
+        nw.dirty = nw.bounds();
+        nw.caretDrawn = {};
+    }
+
+    // Puts what changed on the screen, with the caret over it.
+    void flush(NativeWindow& nw) {
+        Rect caret = nw.caretShown ? nw.caretRect() : Rect{};
+        Rect r = intersect(nw.bounds(), unite(unite(nw.dirty, nw.caretDrawn), caret));
+        nw.dirty = {};
+        if (emptyRect(r) || !nw.window || !nw.canvas) return;
+        SDL_Surface* screen = SDL_GetWindowSurface(nw.window);
+        if (!screen) return;
+        r = intersect(r, {0, 0, screen->w, screen->h});
+        if (emptyRect(r)) return;
+        SDL_Rect sr{r.left, r.top, r.right - r.left, r.bottom - r.top};
+        SDL_Rect dr = sr;
+        SDL_BlitSurface(nw.canvas, &sr, screen, &dr);
+        Rect cr = intersect(caret, r);
+        if (!emptyRect(cr) && screen->format->BytesPerPixel == 4) {
+            SDL_LockSurface(screen);
+            for (int y = cr.top; y < cr.bottom; ++y)
+                for (int x = cr.left; x < cr.right; ++x) row(screen, y)[x] ^= 0x00FFFFFFu;
+            SDL_UnlockSurface(screen);
+        }
+        nw.caretDrawn = caret;
+        SDL_Rect ur{r.left, r.top, r.right - r.left, r.bottom - r.top};
+        SDL_UpdateWindowSurfaceRects(nw.window, &ur, 1);
+    }
+
+    void handle(const SDL_Event& e) {
+        switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT: {
+            Uint32 id = e.type == SDL_TEXTINPUT ? e.text.windowID : e.key.windowID;
+            std::vector<Message> out;
+            keys_.translate(e, windowOf(id), out);
+            for (auto& m : out) enqueueMessage(m);
+            break;
+        }
+        case SDL_WINDOWEVENT: {
+            Window w = windowOf(e.window.windowID);
+            auto* nw = find(w);
+            if (!nw) break;
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_EXPOSED:
+                nw->dirty = nw->bounds();
+                invalidate(w, nullptr, false);
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESIZED:
+                resizeCanvas(*nw, e.window.data1, e.window.data2);
+                invalidate(w, nullptr, true);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                if (!nw->focus) {
+                    nw->focus = true;
+                    enqueueMessage({w, WM_SETFOCUS, 0, 0});
+                }
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                if (nw->focus) {
+                    nw->focus = false;
+                    keys_.reset();
+                    enqueueMessage({w, WM_KILLFOCUS, 0, 0});
+                }
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                enqueueMessage({w, WM_CLOSE, 0, 0});
+                break;
+            default: break;
+            }
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_RIGHT) {
+                bool down = e.type == SDL_MOUSEBUTTONDOWN;
+                enqueueMessage({windowOf(e.button.windowID), down ? WM_RBUTTONDOWN : WM_RBUTTONUP,
+                                WParam(down ? 2 : 0), mousePos(e.button.x, e.button.y)});
+            }
+            break;
+        case SDL_MOUSEMOTION: {
+            WParam buttons = ((e.motion.state & SDL_BUTTON_LMASK) ? 1 : 0) | ((e.motion.state & SDL_BUTTON_RMASK) ? 2 : 0);
+            enqueueMessage({windowOf(e.motion.windowID), WM_MOUSEMOVE, buttons, mousePos(e.motion.x, e.motion.y)});
+            break;
+        }
+        default: break;
+        }
+    }
+
+    Uint32 wakeType_;
+    std::atomic<bool> wakePending_{false};
+    bool headlessDriver_ = false;
+    bool closing_ = false;
+    std::deque<SDL_Event> pending_;
+    std::map<Window, NativeWindow> wins_;
+    std::map<Uint32, Window> bySdl_;
+    std::map<Font, std::unique_ptr<CellFont>> fonts_;
+    std::unique_ptr<CellFont> stock_;
+    Font nextFont_ = 1;
+    std::map<Snapshot, SDL_Surface*> snapshots_;
+    Snapshot nextSnapshot_ = 1;
+    KeyTranslator keys_;
+    Audio audio_;
+};
+
+void shutdownAudio() {
+    if (g_sdl) g_sdl->stopSound();
+}
+
+SdlBackend& instance() {
+    backend();
+    if (!g_sdl) {
+        std::fprintf(stderr, "SDL test API used without AURIVA_PLATFORM=sdl\n");
+        std::abort();
+    }
+    return *g_sdl;
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> makeSdlBackend(std::string& why) {
+    // Signals keep their usual meaning; the window's close button is ours.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        why = SDL_GetError();
+        if (why.empty()) why = "SDL could not start its video";
+        return nullptr;
+    }
+    Uint32 wake = SDL_RegisterEvents(1);
+    if (wake == Uint32(-1)) {
+        why = "no SDL event type left for waking";
+        SDL_Quit();
+        return nullptr;
+    }
+    // Typed text arrives composed (dead keys, input methods).
+    SDL_StartTextInput();
+    return std::make_unique<SdlBackend>(wake);
+}
+
+namespace sdltest {
+
+bool active() {
+    backend();
+    return g_sdl != nullptr;
+}
+std::uint32_t sdlWindowId(Window w) { return instance().sdlId(w); }
+Rgb pixel(Window w, int x, int y) { return instance().pixel(w, x, y); }
+std::string fontFile(Font f) { return instance().fontFile(f); }
+std::pair<int, int> deviceBuffer(WaveOut d) { return instance().deviceBuffer(d); }
+
+}  // namespace sdltest
+
 }  // namespace platform

@@ -1,0 +1,223 @@
+#include "SdlAudio.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace platform::sdl {
+
+namespace {
+
+std::uint32_t le32(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
+}
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+bool goodFormat(int rate, int bits, int channels) {
+    return (bits == 8 || bits == 16) && channels >= 1 && channels <= 2 && rate >= 1000 && rate <= 192000;
+}
+
+}  // namespace
+
+Audio::~Audio() { closeAll(); }
+
+void Audio::closeAll() {
+    for (auto& [h, s] : devices_)
+        if (s->id) SDL_CloseAudioDevice(s->id);
+    devices_.clear();
+    stopLoop();
+    if (beep_ && beep_->id) SDL_CloseAudioDevice(beep_->id);
+    beep_.reset();
+}
+
+bool Audio::init() {
+    if (initState_ == 0) {
+        initState_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 ? 1 : -1;
+        if (initState_ > 0) {
+            const char* d = SDL_GetCurrentAudioDriver();
+            dummyDriver_ = d && (std::strcmp(d, "dummy") == 0 || std::strcmp(d, "disk") == 0);
+        }
+    }
+    return initState_ > 0;
+}
+
+bool Audio::start(Stream& s, int rate, int bits, int channels) {
+    SDL_AudioSpec want{}, have{};
+    want.freq = rate;
+    want.format = bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    want.channels = static_cast<Uint8>(channels);
+    want.samples = kDeviceSamples;
+    want.callback = &Audio::feed;
+    want.userdata = &s;
+    s.silence = bits == 8 ? 0x80 : 0;
+    s.samples = kDeviceSamples;
+    s.rate = rate;
+    s.bytesPerSecond = rate * channels * (bits / 8);
+    s.paced = dummyDriver_;
+    // No format changes allowed: SDL converts, the callback sees our bytes.
+    s.id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!s.id) return false;
+    s.startTicks = SDL_GetTicks64();
+    SDL_PauseAudioDevice(s.id, 0);
+    return true;
+}
+
+void SDLCALL Audio::feed(void* user, Uint8* out, int len) {
+    auto& s = *static_cast<Stream*>(user);
+    if (s.paced) {
+        // The dummy driver asks for data as fast as it can: hold it to the clock.
+        std::uint64_t due = s.startTicks + s.bytesFed * 1000 / std::max(1, s.bytesPerSecond);
+        std::uint64_t now = SDL_GetTicks64();
+        if (due > now) SDL_Delay(static_cast<Uint32>(std::min<std::uint64_t>(due - now, 200)));
+        s.bytesFed += static_cast<std::uint64_t>(len);
+    }
+    int pos = 0;
+    if (!s.sound.empty()) {
+        while (pos < len && (s.looping || s.offset < s.sound.size())) {
+            if (s.offset >= s.sound.size()) s.offset = 0;
+            std::size_t n = std::min<std::size_t>(s.sound.size() - s.offset, std::size_t(len - pos));
+            std::memcpy(out + pos, s.sound.data() + s.offset, n);
+            pos += static_cast<int>(n);
+            s.offset += n;
+        }
+        if (!s.looping && s.offset >= s.sound.size()) s.finished = true;
+    }
+    while (pos < len && !s.queue.empty()) {
+        WaveHeader* h = s.queue.front();
+        std::size_t n = std::min<std::size_t>(h->length - std::min<std::size_t>(s.offset, h->length), std::size_t(len - pos));
+        if (n) std::memcpy(out + pos, h->data + s.offset, n);
+        pos += static_cast<int>(n);
+        s.offset += n;
+        if (s.offset >= h->length) {
+            s.queue.pop_front();
+            s.offset = 0;
+            h->flags = (h->flags & ~WHDR_INQUEUE) | WHDR_DONE;
+            postMessage(s.callback, MM_WOM_DONE, static_cast<WParam>(s.handle), reinterpret_cast<LParam>(h));
+        }
+    }
+    if (pos < len) std::memset(out + pos, s.silence, static_cast<std::size_t>(len - pos));
+}
+
+int Audio::open(WaveOut& device, const WaveFormat& f, Window callback) {
+    if (f.formatTag != 1 || !goodFormat(static_cast<int>(f.samplesPerSec), f.bitsPerSample, f.channels) ||
+        f.blockAlign != f.channels * (f.bitsPerSample / 8))
+        return WAVERR_BADFORMAT;
+    if (!init()) return MMSYSERR_NODRIVER;
+    auto s = std::make_unique<Stream>();
+    s->handle = next_;
+    s->callback = callback;
+    if (!start(*s, static_cast<int>(f.samplesPerSec), f.bitsPerSample, f.channels)) return MMSYSERR_NODRIVER;
+    device = next_++;
+    devices_[device] = std::move(s);
+    return MMSYSERR_NOERROR;
+}
+
+int Audio::write(WaveOut device, WaveHeader* h) {
+    auto it = devices_.find(device);
+    if (it == devices_.end()) return MMSYSERR_INVALHANDLE;
+    Stream& s = *it->second;
+    SDL_LockAudioDevice(s.id);
+    if (s.paced && s.queue.empty()) {
+        // Nothing was playing: the clock starts again with this block.
+        s.startTicks = SDL_GetTicks64();
+        s.bytesFed = 0;
+    }
+    s.queue.push_back(h);
+    SDL_UnlockAudioDevice(s.id);
+    return MMSYSERR_NOERROR;
+}
+
+int Audio::reset(WaveOut device) {
+    auto it = devices_.find(device);
+    if (it == devices_.end()) return MMSYSERR_INVALHANDLE;
+    Stream& s = *it->second;
+    SDL_LockAudioDevice(s.id);
+    while (!s.queue.empty()) {
+        WaveHeader* h = s.queue.front();
+        s.queue.pop_front();
+        h->flags = (h->flags & ~WHDR_INQUEUE) | WHDR_DONE;
+        postMessage(s.callback, MM_WOM_DONE, static_cast<WParam>(device), reinterpret_cast<LParam>(h));
+    }
+    s.offset = 0;
+    SDL_UnlockAudioDevice(s.id);
+    return MMSYSERR_NOERROR;
+}
+
+int Audio::close(WaveOut device) {
+    auto it = devices_.find(device);
+    if (it == devices_.end()) return MMSYSERR_INVALHANDLE;
+    Stream& s = *it->second;
+    SDL_LockAudioDevice(s.id);
+    bool busy = !s.queue.empty();
+    SDL_UnlockAudioDevice(s.id);
+    if (busy) return WAVERR_STILLPLAYING;
+    SDL_CloseAudioDevice(s.id);
+    devices_.erase(it);
+    return MMSYSERR_NOERROR;
+}
+
+std::pair<int, int> Audio::deviceBuffer(WaveOut device) const {
+    auto it = devices_.find(device);
+    if (it == devices_.end()) return {0, 0};
+    return {it->second->samples, it->second->rate};
+}
+
+void Audio::playLoop(const std::uint8_t* image, std::size_t size) {
+    stopLoop();
+    // A RIFF WAVE image: "fmt " first, then chunks up to "data".
+    if (!image || size < 44 || std::memcmp(image, "RIFF", 4) != 0 || std::memcmp(image + 12, "fmt ", 4) != 0) return;
+    std::size_t fmtSize = le32(image + 16);
+    if (fmtSize < 16 || fmtSize > size - 20) return;
+    int channels = le16(image + 22), rate = static_cast<int>(le32(image + 24)), bits = le16(image + 34);
+    if (!goodFormat(rate, bits, channels)) return;
+    std::size_t pos = 20 + fmtSize;
+    while (pos + 8 <= size) {
+        std::size_t n = le32(image + pos + 4);
+        if (std::memcmp(image + pos, "data", 4) == 0) {
+            n = std::min(n, size - pos - 8);
+            if (n == 0 || !init()) return;
+            auto s = std::make_unique<Stream>();
+            s->sound.assign(image + pos + 8, image + pos + 8 + n);
+            s->looping = true;
+            if (!start(*s, rate, bits, channels)) return;
+            loop_ = std::move(s);
+            return;
+        }
+        if (n > size - pos - 8) return;
+        pos += 8 + n;
+    }
+}
+
+void Audio::stopLoop() {
+    if (loop_ && loop_->id) SDL_CloseAudioDevice(loop_->id);
+    loop_.reset();
+}
+
+void Audio::beep() {
+    if (!init()) return;
+    if (beep_ && beep_->id) {
+        SDL_CloseAudioDevice(beep_->id);
+        beep_.reset();
+    }
+    // 100 ms at 880 Hz, faded in and out so it does not click.
+    const int rate = 22050, n = rate / 10, fade = rate / 200;
+    auto s = std::make_unique<Stream>();
+    s->sound.resize(static_cast<std::size_t>(n) * 2);
+    for (int i = 0; i < n; ++i) {
+        double env = std::min({1.0, double(i) / fade, double(n - 1 - i) / fade});
+        auto v = static_cast<std::int16_t>(std::lround(9000.0 * env * std::sin(2 * M_PI * 880.0 * i / rate)));
+        s->sound[2 * i] = static_cast<std::uint8_t>(v & 0xFF);
+        s->sound[2 * i + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+    }
+    if (!start(*s, rate, 16, 1)) return;
+    beep_ = std::move(s);
+}
+
+void Audio::idle() {
+    if (beep_ && beep_->finished) {
+        SDL_CloseAudioDevice(beep_->id);
+        beep_.reset();
+    }
+}
+
+}  // namespace platform::sdl

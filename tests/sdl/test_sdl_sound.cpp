@@ -1,0 +1,147 @@
+// Wave-out on SDL's dummy audio driver: blocks play in real time, in order,
+// and every block comes back as MM_WOM_DONE.
+#include "SdlFixture.hpp"
+
+#include <cstring>
+
+using namespace sdlfix;
+
+namespace {
+
+WaveFormat format(int rate, int bits, int channels) {
+    WaveFormat f;
+    f.channels = static_cast<std::uint16_t>(channels);
+    f.samplesPerSec = static_cast<std::uint32_t>(rate);
+    f.bitsPerSample = static_cast<std::uint16_t>(bits);
+    f.blockAlign = static_cast<std::uint16_t>(channels * bits / 8);
+    f.avgBytesPerSec = f.samplesPerSec * f.blockAlign;
+    return f;
+}
+
+struct Block {
+    std::vector<std::uint8_t> data;
+    WaveHeader header;
+    explicit Block(std::size_t n) : data(n, 0x80) {
+        header.data = data.data();
+        header.length = static_cast<std::uint32_t>(n);
+    }
+};
+
+}  // namespace
+
+class SdlSound : public SdlWindow {
+protected:
+    // Waits for messages (not a sleep: the device's posts end each wait).
+    void waitForDone(std::size_t n) {
+        std::uint64_t giveUp = tickMs() + 10000;
+        while (waveDone().size() < n && tickMs() < giveUp) {
+            waitMessage();
+            pump();
+        }
+    }
+};
+
+TEST_F(SdlSound, BlocksCompleteInOrderAndInRealTime) {
+    WaveOut dev = 0;
+    ASSERT_EQ(waveOutOpen(dev, format(11025, 8, 1), win), MMSYSERR_NOERROR);
+    EXPECT_LE(sdltest::deviceBuffer(dev).first, 256);
+    std::vector<std::unique_ptr<Block>> blocks;
+    for (int i = 0; i < 3; ++i) blocks.push_back(std::make_unique<Block>(1103));  // 100 ms each
+    std::uint64_t start = tickMs();
+    for (auto& b : blocks) {
+        ASSERT_EQ(waveOutPrepareHeader(dev, &b->header), MMSYSERR_NOERROR);
+        ASSERT_EQ(waveOutWrite(dev, &b->header), MMSYSERR_NOERROR);
+    }
+    EXPECT_EQ(waveOutClose(dev), WAVERR_STILLPLAYING);
+    waitForDone(3);
+    std::uint64_t took = tickMs() - start;
+    ASSERT_EQ(waveDone().size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const Message& m = waveDone()[i];
+        EXPECT_EQ(m.window, win);
+        EXPECT_EQ(m.wParam, dev);
+        EXPECT_EQ(reinterpret_cast<WaveHeader*>(m.lParam), &blocks[i]->header);
+        EXPECT_TRUE(blocks[i]->header.flags & WHDR_DONE);
+        EXPECT_FALSE(blocks[i]->header.flags & WHDR_INQUEUE);
+        EXPECT_EQ(waveOutUnprepareHeader(dev, &blocks[i]->header), MMSYSERR_NOERROR);
+    }
+    EXPECT_GE(took, 250u);  // played, not dropped
+    EXPECT_EQ(waveOutClose(dev), MMSYSERR_NOERROR);
+}
+
+TEST_F(SdlSound, ResetHandsBackEveryBlockAtOnce) {
+    WaveOut dev = 0;
+    ASSERT_EQ(waveOutOpen(dev, format(22050, 16, 2), win), MMSYSERR_NOERROR);
+    std::vector<std::unique_ptr<Block>> blocks;
+    for (int i = 0; i < 4; ++i) {
+        blocks.push_back(std::make_unique<Block>(65532));  // 0.37 s each
+        waveOutPrepareHeader(dev, &blocks.back()->header);
+        ASSERT_EQ(waveOutWrite(dev, &blocks.back()->header), MMSYSERR_NOERROR);
+        EXPECT_TRUE(blocks.back()->header.flags & WHDR_INQUEUE);
+    }
+    ASSERT_EQ(waveOutReset(dev), MMSYSERR_NOERROR);
+    pump();
+    ASSERT_EQ(waveDone().size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(reinterpret_cast<WaveHeader*>(waveDone()[i].lParam), &blocks[i]->header);
+        EXPECT_EQ(blocks[i]->header.flags & (WHDR_DONE | WHDR_INQUEUE), unsigned(WHDR_DONE));
+    }
+    EXPECT_EQ(waveOutClose(dev), MMSYSERR_NOERROR);
+    // A fresh device in another format plays again after the reset.
+    ASSERT_EQ(waveOutOpen(dev, format(8000, 8, 1), win), MMSYSERR_NOERROR);
+    Block b(400);
+    waveOutPrepareHeader(dev, &b.header);
+    waveDone().clear();
+    ASSERT_EQ(waveOutWrite(dev, &b.header), MMSYSERR_NOERROR);
+    waitForDone(1);
+    EXPECT_EQ(waveDone().size(), 1u);
+    EXPECT_EQ(waveOutClose(dev), MMSYSERR_NOERROR);
+}
+
+TEST_F(SdlSound, UnplayableFormatsAreRefused) {
+    const WaveFormat bad[] = {format(11025, 8, 0), format(11025, 8, 3), format(11025, 24, 1), format(0, 8, 1),
+                              format(1000000, 16, 1)};
+    for (const auto& f : bad) {
+        WaveOut dev = 0;
+        EXPECT_EQ(waveOutOpen(dev, f, win), WAVERR_BADFORMAT);
+        EXPECT_EQ(dev, 0u);
+    }
+    WaveFormat wrongAlign = format(11025, 16, 2);
+    wrongAlign.blockAlign = 1;
+    WaveOut dev = 0;
+    EXPECT_EQ(waveOutOpen(dev, wrongAlign, win), WAVERR_BADFORMAT);
+}
+
+TEST_F(SdlSound, TonesAndBeepsSurviveBadImages) {
+    // A good tone image, then damaged ones: none may crash or hang.
+    std::vector<std::uint8_t> img(44 + 1000, 0x60);
+    auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(img.data() + at, &v, 4); };
+    auto put16 = [&](std::size_t at, std::uint16_t v) { std::memcpy(img.data() + at, &v, 2); };
+    std::memcpy(img.data(), "RIFF", 4);
+    put32(4, 36 + 1000);
+    std::memcpy(img.data() + 8, "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);
+    put16(22, 1);
+    put32(24, 11025);
+    put32(28, 11025);
+    put16(32, 1);
+    put16(34, 8);
+    std::memcpy(img.data() + 36, "data", 4);
+    put32(40, 1000);
+    playLoopingSound(img.data(), img.size(), 800);
+    stopLoopingSound();
+    auto damaged = img;
+    damaged[40] = 0xFF, damaged[41] = 0xFF, damaged[42] = 0xFF, damaged[43] = 0x7F;  // data past the end
+    playLoopingSound(damaged.data(), damaged.size(), 800);
+    damaged = img;
+    std::memset(damaged.data() + 16, 0xFF, 4);  // format chunk past the end
+    playLoopingSound(damaged.data(), damaged.size(), 800);
+    damaged = img;
+    damaged[22] = 0;  // no channels
+    playLoopingSound(damaged.data(), damaged.size(), 800);
+    playLoopingSound(img.data(), 30, 800);
+    stopLoopingSound();
+    beep();
+    beep();
+}
