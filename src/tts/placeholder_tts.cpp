@@ -1,4 +1,0 @@
-// Keeps the library non-empty while its modules are being written.
-namespace auriva_placeholder_tts {
-int present() { return 0; }
-}

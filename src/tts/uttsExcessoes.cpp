@@ -1,0 +1,76 @@
+#include "uttsExcessoes.hpp"
+
+#include "platform/Platform.hpp"
+#include "uttsPreproc.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace uttsExcessoes {
+
+namespace {
+
+struct State {
+    std::vector<palavra_alias> table;  // sorted by palavra, byte-wise
+} s;
+
+bool search(const std::string& word, std::string& alias) {
+    std::size_t low = 0, high = s.table.size();
+    while (low < high) {
+        std::size_t middle = (low + high) / 2;
+        int c = s.table[middle].palavra.compare(word);
+        if (c == 0) {
+            alias = s.table[middle].alias;
+            return true;
+        }
+        if (c < 0) low = middle + 1;
+        else high = middle;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool LoadExceptions(const std::string& file) {
+    s.table.clear();
+    auto content = platform::readTextFile(file);
+    if (!content) return false;
+    std::size_t b = 0;
+    while (b < content->size() && s.table.size() < MaxExceptions) {
+        std::size_t e = content->find('\n', b);
+        if (e == std::string::npos) e = content->size();
+        std::string line = content->substr(b, e - b);
+        b = e + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // Lines are read into 255 characters; the rest of a longer line is dropped.
+        line = uttsPreproc::upperCase(line.substr(0, 255));
+        if (line.empty()) continue;
+        line += "|=|";
+        std::size_t k = line.find('=');
+        std::size_t bar = line.find('|', k + 1);
+        s.table.push_back({line.substr(0, k), line.substr(k + 1, bar - k - 1)});
+    }
+    std::stable_sort(s.table.begin(), s.table.end(),
+                     [](const palavra_alias& a, const palavra_alias& b) { return a.palavra < b.palavra; });
+    return true;
+}
+
+void ClearExceptions() { s.table.clear(); }
+
+void FindException(std::string& word) {
+    std::string w = word, suffix, alias;
+    while (!w.empty()) {
+        if (search(w, alias)) {
+            word = alias + suffix;
+            return;
+        }
+        char last = w.back();
+        if (last != 'S' && last != 'M') return;
+        suffix.insert(suffix.begin(), last);
+        w.pop_back();
+    }
+}
+
+std::size_t ExceptionCount() { return s.table.size(); }
+
+}  // namespace uttsExcessoes

@@ -1,0 +1,403 @@
+#include "uttsProsodia.hpp"
+
+#include "platform/Platform.hpp"
+#include "uttsPreproc.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+namespace uttsProsodia {
+
+namespace {
+
+using uttsPreproc::trim;
+using uttsPreproc::upperCase;
+using uttsPreproc::w1252;
+
+struct State {
+    std::vector<TDuracao> durations;
+    std::vector<TChave> keys;
+    std::vector<TProsodia> patterns;
+    int hertz = 230;
+    std::array<int, 10> tabHertz{};  // no pitch until a prosody file sets it
+    std::vector<std::string> diphones;  // lower case, sorted
+    std::string lastPhoneme;  // carried from one call of TimeAndPitch to the next
+    // Per call of TimeAndPitch.
+    std::string previous = "_";
+} s;
+
+constexpr char Diaeresis = '\xA8';
+
+void message(const std::string& text) { platform::messageBox(text, "Erro"); }
+
+std::optional<int> wholeNumber(const std::string& text) {
+    std::string t = trim(text);
+    int v = 0;
+    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || ec != std::errc() || p != t.data() + t.size()) return std::nullopt;
+    return v;
+}
+
+std::vector<std::string> splitLines(const std::string& content) {
+    std::vector<std::string> lines;
+    std::size_t b = 0;
+    while (b < content.size()) {
+        std::size_t e = content.find('\n', b);
+        if (e == std::string::npos) e = content.size();
+        std::string line = content.substr(b, e - b);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        b = e + 1;
+    }
+    return lines;
+}
+
+// The index of the line after the section header, or npos.
+std::size_t findSection(const std::vector<std::string>& lines, const std::string& header) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (trim(lines[i]) == header) return i + 1;
+    return std::string::npos;
+}
+
+bool isComment(const std::string& line) { return line.empty() || line[0] == '*' || line[0] == ';'; }
+
+bool isPhonemeChar(unsigned char c) {
+    // Letters, digits and the tilde name our phonemes (6, e~, s2...).
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '@' || c == '_' ||
+           c == '~';
+}
+
+std::string lowerAscii(std::string t) {
+    for (char& c : t)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return t;
+}
+
+}  // namespace
+
+bool LoadProsody(const std::string& file) {
+    s.durations.clear();
+    s.keys.clear();
+    s.patterns.clear();
+    s.hertz = 230;
+    s.tabHertz.fill(0);
+    auto content = platform::readTextFile(file);
+    if (!content) {
+        message(w1252("Configuração da prosódia não foi achada"));
+        return false;
+    }
+    const auto lines = splitLines(*content);
+    const std::string wrongPhoneme = w1252("Configuração da prosódia: fonema errado: ");
+    const std::string wrongKey = w1252("Configuração da prosódia: chave errada: ");
+
+    std::size_t i = findSection(lines, w1252("[DURAÇÃO]"));
+    if (i == std::string::npos) {
+        message(w1252("Duração dos difones errada ou ausente"));
+        return false;
+    }
+    for (; i < lines.size() && (lines[i].empty() || lines[i][0] != '['); ++i) {
+        const std::string& line = lines[i];
+        if (isComment(line)) continue;
+        std::size_t k = line.find('=');
+        if (k == std::string::npos) {
+            message(wrongPhoneme + line);
+            return false;
+        }
+        if (s.durations.size() >= MaxDurations) continue;
+        auto d = wholeNumber(line.substr(k + 1));
+        if (!d) message(wrongPhoneme + line);
+        s.durations.push_back({trim(line.substr(0, k)).substr(0, 2), d.value_or(100)});
+    }
+
+    i = findSection(lines, "[CHAVES]");
+    if (i == std::string::npos) {
+        message(w1252("Prosódia: palavras chaves ausentes"));
+        return false;
+    }
+    for (; i < lines.size() && (lines[i].empty() || lines[i][0] != '['); ++i) {
+        const std::string& line = lines[i];
+        if (isComment(line)) continue;
+        std::size_t k = line.find('=');
+        if (k == std::string::npos) {
+            message(wrongKey + line);
+            return false;
+        }
+        if (s.keys.size() >= MaxKeys) continue;
+        s.keys.push_back({upperCase(trim(line.substr(0, k))), upperCase(trim(line.substr(k + 1))).substr(0, 2)});
+    }
+    SortKeys();
+
+    i = findSection(lines, w1252("[PROSÓDIA]"));
+    if (i == std::string::npos) {
+        message(w1252("Prosódia: especificações ausentes"));
+        return false;
+    }
+    for (; i < lines.size() && (lines[i].empty() || lines[i][0] != '['); ++i) {
+        if (isComment(lines[i])) continue;
+        const std::string line = upperCase(lines[i]);
+        if (line.rfind("HERTZ=", 0) == 0) {
+            auto h = wholeNumber(line.substr(6));
+            if (!h) {
+                message(wrongKey + lines[i]);
+                return false;
+            }
+            s.hertz = *h;
+        } else if (line.rfind("TABHERTZ=", 0) == 0) {
+            std::string rest = line.substr(9);
+            std::array<int, 10> table{};
+            std::size_t from = 0;
+            int count = 0;
+            for (; count < 10 && from <= rest.size(); ++count) {
+                std::size_t comma = rest.find(',', from);
+                if (comma == std::string::npos) comma = rest.size();
+                auto v = wholeNumber(rest.substr(from, comma - from));
+                if (!v) break;
+                table[count] = *v;
+                from = comma + 1;
+            }
+            // Every digit of a pattern needs its percentage.
+            if (count < 10) {
+                message(wrongKey + lines[i]);
+                return false;
+            }
+            s.tabHertz = table;
+        } else {
+            std::size_t k = line.find('=');
+            if (k == std::string::npos) {
+                message(wrongKey + lines[i]);
+                return false;
+            }
+            if (s.patterns.size() >= MaxPatterns) continue;
+            TProsodia p;
+            p.pattern = trim(line.substr(k + 1));
+            std::string keys = trim(line.substr(0, k));
+            std::string* fields[] = {&p.previous, &p.current, &p.next};
+            std::size_t from = 0;
+            for (auto* f : fields) {
+                if (from > keys.size()) break;
+                std::size_t bar = keys.find('|', from);
+                if (bar == std::string::npos) bar = keys.size();
+                *f = keys.substr(from, bar - from).substr(0, 3);
+                from = bar + 1;
+            }
+            s.patterns.push_back(std::move(p));
+        }
+    }
+    return true;
+}
+
+void SortKeys() {
+    std::stable_sort(s.keys.begin(), s.keys.end(), [](const TChave& a, const TChave& b) { return a.word < b.word; });
+}
+
+std::string FindKey(const std::string& word) {
+    std::string w = upperCase(word);
+    std::size_t low = 0, high = s.keys.size();
+    while (low < high) {
+        std::size_t middle = (low + high) / 2;
+        int c = s.keys[middle].word.compare(w);
+        if (c == 0) return s.keys[middle].key;
+        if (c < 0) low = middle + 1;
+        else high = middle;
+    }
+    return "";
+}
+
+bool LoadDiphoneList(const std::string& file) {
+    FreeDiphoneList();
+    if (!platform::fileExists(file)) return false;
+    auto content = platform::readTextFile(file);
+    if (!content) return false;
+    for (const std::string& raw : splitLines(*content)) {
+        std::string line = trim(raw);
+        if (line.empty() || line[0] == '!' || line[0] == '*' || line[0] == ';') continue;
+        std::size_t i = 0;
+        auto run = [&] {
+            std::size_t b = i;
+            while (i < line.size() && isPhonemeChar(static_cast<unsigned char>(line[i]))) ++i;
+            return line.substr(b, i - b);
+        };
+        std::string first = run();
+        if (i < line.size()) ++i;
+        while (i < line.size() && !isPhonemeChar(static_cast<unsigned char>(line[i]))) ++i;
+        std::string second = run();
+        s.diphones.push_back(lowerAscii(first + "-" + second));
+    }
+    std::sort(s.diphones.begin(), s.diphones.end());
+    return true;
+}
+
+void FreeDiphoneList() {
+    s.diphones.clear();
+    s.diphones.shrink_to_fit();
+}
+
+bool HasDiphone(const std::string& pair) {
+    return std::binary_search(s.diphones.begin(), s.diphones.end(), lowerAscii(pair));
+}
+
+std::string NextToken(const std::string& text, std::size_t& p, bool& punctuation) {
+    punctuation = false;
+    while (p <= text.size() && text[p - 1] == ' ') ++p;
+    if (p > text.size()) return "";
+    if (text[p - 1] == '.' && p < text.size() && text[p] == '.') {
+        while (p <= text.size() && text[p - 1] == '.') ++p;
+        punctuation = true;
+        return ".-";
+    }
+    unsigned char c = static_cast<unsigned char>(text[p - 1]);
+    if (!uttsPreproc::isLetter(c)) {
+        ++p;
+        punctuation = true;
+        return std::string(2, static_cast<char>(c));
+    }
+    std::size_t b = p;
+    while (p <= text.size() && uttsPreproc::isLetter(static_cast<unsigned char>(text[p - 1]))) ++p;
+    return text.substr(b - 1, p - b);
+}
+
+Lines Tokenize(const std::string& text) {
+    Lines list{"[--]"};
+    std::size_t p = 1;
+    for (;;) {
+        bool punctuation = false;
+        std::string token = NextToken(text, p, punctuation);
+        if (token.empty()) break;
+        std::string key, shown;
+        if (punctuation) {
+            key = token;
+            shown = token.substr(0, 1);
+        } else {
+            key = FindKey(token);
+            if (key.empty()) key = "XX";
+            shown = token;
+        }
+        list.push_back("[" + key + "]" + shown);
+        if (shown[0] == '!' || shown[0] == '.' || shown[0] == '?') list.push_back("[--]");
+    }
+    return list;
+}
+
+Lines AssignPatterns(const Lines& tokenList) {
+    Lines entries;
+    for (auto& e : tokenList)
+        if (!e.empty()) entries.push_back(e);
+    auto keyOf = [&](std::size_t i, int offset) -> std::string {
+        long j = static_cast<long>(i) + offset;
+        if (j < 0 || j >= static_cast<long>(entries.size())) return "";
+        return entries[j].substr(1, 2);
+    };
+    Lines out;
+    char carried = '5';
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::string prev = keyOf(i, -1), cur = keyOf(i, 0), next = keyOf(i, 1);
+        std::string pattern = "555";
+        for (auto& p : s.patterns) {
+            if ((p.previous.empty() || p.previous == prev) && (p.current.empty() || p.current == cur) &&
+                (p.next.empty() || p.next == next)) {
+                pattern = p.pattern;
+                break;
+            }
+        }
+        // Always three characters, so the line keeps its shape for the later steps.
+        pattern = (pattern + "555").substr(0, 3);
+        if (pattern[0] == '?') pattern[0] = carried;
+        carried = pattern[2];
+        out.push_back(pattern + "|" + (entries[i].size() > 4 ? entries[i].substr(4) : std::string()));
+    }
+    return out;
+}
+
+int DurationOf(const std::string& name) {
+    for (auto& d : s.durations)
+        if (d.phoneme == name) return d.duration;
+    return 100;
+}
+
+std::optional<std::string> PitchTarget(int& markState, const std::string& pattern, bool endFlag, double pitchFactor) {
+    std::size_t digit;
+    const char* position;
+    switch (markState) {
+    case 0: digit = 0; position = "50"; markState = 1; break;
+    case 2: digit = 1; position = "80"; markState = 3; break;
+    case 3:
+        if (!endFlag) return std::nullopt;
+        digit = 2; position = "50";
+        break;
+    default: return std::nullopt;
+    }
+    if (digit >= pattern.size() || pattern[digit] < '0' || pattern[digit] > '9') return std::nullopt;
+    int percent = s.tabHertz[pattern[digit] - '0'];
+    if (percent == 0) return std::nullopt;
+    long long frequency = static_cast<long long>(percent * pitchFactor * s.hertz) / 100;
+    return std::string(position) + " " + std::to_string(frequency);
+}
+
+void FillDiphoneGap(const std::string& line, Lines& out) {
+    if (s.lastPhoneme.empty()) return;
+    if (!HasDiphone(s.previous + "-" + s.lastPhoneme)) {
+        if (s.previous == "r2" && HasDiphone("r2-_")) out.push_back("_ 50");
+        else out.push_back(HasDiphone(s.previous + "-y") ? "y 50" : "_ 50");
+    }
+    if (!line.empty()) s.previous = s.lastPhoneme;
+}
+
+Lines TimeAndPitch(const Lines& phonemes, double pitchFactor, double durationFactor) {
+    std::string pattern = "555";
+    int stretch = 100, markState = 0;
+    std::size_t wordLength = 0;
+    s.previous = "_";
+    Lines out;
+    for (std::size_t i = 0; i < phonemes.size(); ++i) {
+        std::string L = phonemes[i];
+        bool endFlag = i + 1 == phonemes.size() || phonemes[i + 1].empty();
+        if (L.empty()) {
+            stretch = 100;
+            s.lastPhoneme.clear();
+        } else if (L[0] == ';' && L.size() >= 5 && L[4] == '|') {
+            pattern = L.substr(1, 3);
+            L = ";" + L.substr(5);
+            wordLength = L.size();
+            markState = 0;
+        } else {
+            if (L[0] == '>') {
+                stretch = 145;
+                L.erase(0, 1);
+                if (!L.empty() && L[0] == Diaeresis) L.erase(0, 1);
+                markState = 2;
+            } else if (L[0] == Diaeresis) {
+                L.erase(0, 1);
+                stretch = 100;
+            }
+            int d;
+            if (!L.empty() && L[0] == '_') {
+                if (L == "_") L = "_ 100";
+                if (L.size() > 1 && L[1] == ' ') d = wholeNumber(L.substr(2)).value_or(100);
+                else d = DurationOf(L);
+                L = "_";
+            } else {
+                d = DurationOf(L);
+                // Long words are spoken faster up to their stressed vowel.
+                if (markState < 2) {
+                    if (wordLength > 13) d = d * 80 / 100;
+                    else if (wordLength > 9) d = d * 90 / 100;
+                }
+            }
+            s.lastPhoneme = L;
+            long long duration = static_cast<long long>(static_cast<long long>(d) * stretch * durationFactor) / 100;
+            L = s.lastPhoneme + " " + std::to_string(duration);
+            if (auto target = PitchTarget(markState, pattern, endFlag, pitchFactor)) L += " " + *target;
+        }
+        FillDiphoneGap(L, out);
+        out.push_back(L);
+    }
+    return out;
+}
+
+int Hertz() { return s.hertz; }
+const std::vector<TDuracao>& Durations() { return s.durations; }
+std::size_t KeyCount() { return s.keys.size(); }
+std::size_t PatternCount() { return s.patterns.size(); }
+
+}  // namespace uttsProsodia

@@ -1,0 +1,57 @@
+// Rhythm and melody of the built-in voice: tokens with prosody keys, pitch
+// patterns, and the timed, pitched phoneme lines the synthesizer speaks.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace uttsProsodia {
+
+using Lines = std::vector<std::string>;
+
+struct TDuracao {
+    std::string phoneme;  // at most 2 characters
+    int duration = 100;   // milliseconds
+};
+struct TChave {
+    std::string word;  // upper case
+    std::string key;   // at most 2 characters, upper case
+};
+struct TProsodia {
+    std::string previous, current, next;  // at most 3 characters; empty: any
+    std::string pattern;
+};
+
+constexpr std::size_t MaxDurations = 100;
+constexpr std::size_t MaxKeys = 1000;
+constexpr std::size_t MaxPatterns = 300;
+
+bool LoadProsody(const std::string& file);
+void SortKeys();
+std::string FindKey(const std::string& word);
+
+bool LoadDiphoneList(const std::string& file);
+void FreeDiphoneList();
+bool HasDiphone(const std::string& pair);  // "a-b", letter case ignored
+
+Lines Tokenize(const std::string& text);
+// position is 1-based, in and out; an empty token means the end of the text.
+std::string NextToken(const std::string& text, std::size_t& position, bool& punctuation);
+Lines AssignPatterns(const Lines& tokenList);
+
+int DurationOf(const std::string& name);
+Lines TimeAndPitch(const Lines& phonemes, double pitchFactor, double durationFactor);
+
+// Steps of TimeAndPitch, open for the tests.
+std::optional<std::string> PitchTarget(int& markState, const std::string& pattern, bool endFlag,
+                                       double pitchFactor);
+void FillDiphoneGap(const std::string& line, Lines& out);
+
+int Hertz();
+const std::vector<TDuracao>& Durations();
+std::size_t KeyCount();
+std::size_t PatternCount();
+
+}  // namespace uttsProsodia

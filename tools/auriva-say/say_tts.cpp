@@ -1,0 +1,102 @@
+// The built-in voice's text side from the command line: the normalised text
+// and the timed, pitched phoneme lines its synthesizer would be given.
+#include "SayCommands.hpp"
+
+#include "platform/Platform.hpp"
+#include "speaking/Settings.hpp"
+#include "tts/uttsInic.hpp"
+#include "tts/uttsPortug.hpp"
+#include "tts/uttsPreproc.hpp"
+#include "tts/uttsProsodia.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+struct Options {
+    std::optional<std::string> dir;
+    std::optional<double> pitch, speed;
+    std::string text;  // Windows-1252
+    bool ok = true;
+};
+
+Options parse(const std::vector<std::string>& args, bool factors) {
+    Options o;
+    std::string text;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        bool hasValue = i + 1 < args.size();
+        if (a == "--dir" && hasValue) {
+            o.dir = platform::utf8ToCp1252(args[++i]);
+        } else if (factors && (a == "--pitch" || a == "--speed") && hasValue) {
+            char* end = nullptr;
+            double v = std::strtod(args[i + 1].c_str(), &end);
+            if (end == args[i + 1].c_str() || *end) {
+                std::fprintf(stderr, "auriva-say: %s precisa de um número\n", a.c_str());
+                o.ok = false;
+            }
+            (a == "--pitch" ? o.pitch : o.speed) = v;
+            ++i;
+        } else {
+            text += (text.empty() ? "" : " ") + a;
+        }
+    }
+    o.text = platform::utf8ToCp1252(text);
+    return o;
+}
+
+// The data file names as the engine's settings give them: DIR (the voice's
+// folder by default) plus BASE plus the extension.
+std::string dataName(const Options& o, const char* extension) {
+    std::string dir = o.dir ? *o.dir : Settings::readIniValue("ZANFOTTS", "DIR");
+    if (dir.empty()) dir = "\\orafon\\zanfotts\\";
+    if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
+    std::string base = Settings::readIniValue("ZANFOTTS", "BASE");
+    if (base.empty()) base = "portug";
+    return dir + base + extension;
+}
+
+bool loadAbbreviations(const Options& o) {
+    if (uttsPreproc::LoadAbbreviations(dataName(o, ".abr"))) return true;
+    std::fprintf(stderr, "%s\n", "Erro no arquivo de abreviaturas");
+    return false;
+}
+
+void say(const std::string& text1252) { std::printf("%s\n", platform::cp1252ToUtf8(text1252).c_str()); }
+
+int normalize(const std::vector<std::string>& args) {
+    Options o = parse(args, false);
+    if (!loadAbbreviations(o)) return 1;
+    say(uttsPreproc::NormalizeText(o.text));
+    return 0;
+}
+
+int phonemes(const std::vector<std::string>& args) {
+    Options o = parse(args, true);
+    if (!o.ok) return 2;
+    if (!uttsInic::LoadLexicon(dataName(o, ".nrl"), dataName(o, ".exc"))) {
+        std::fprintf(stderr, "%s\n", "Erro na base de dados de português");
+        return 1;
+    }
+    if (!loadAbbreviations(o)) return 1;
+    if (!uttsProsodia::LoadProsody(dataName(o, ".pro")) || !uttsProsodia::LoadDiphoneList(dataName(o, ".dfn"))) {
+        std::fprintf(stderr, "Erro no arquivo de prosódia\n");
+        return 1;
+    }
+    double pitchFactor = o.pitch ? (*o.pitch + 11) / 11 : 1.0;
+    double durationFactor = o.speed ? 0.8 - *o.speed / 15 : 1.0;
+    if (uttsPreproc::trim(o.text).empty()) return 0;
+    auto tokens = uttsProsodia::Tokenize(uttsPreproc::NormalizeText(o.text));
+    auto lines = uttsProsodia::TimeAndPitch(uttsPortug::Transcribe(uttsProsodia::AssignPatterns(tokens)),
+                                            pitchFactor, durationFactor);
+    for (auto& l : lines) say(l);
+    return 0;
+}
+
+say::Register normalizeCommand{"--tts-normalize", "--tts-normalize [--dir PASTA] TEXTO...", normalize};
+say::Register phonemesCommand{"--tts-phonemes", "--tts-phonemes [--dir PASTA] [--pitch P --speed S] TEXTO...",
+                              phonemes};
+
+}  // namespace
