@@ -427,7 +427,7 @@ int Synthesizer::read(int16_t* out, int n) {
         return MBR_ERR_NOT_READY;
     }
     if (error_) return error_;
-    if (!out || n < 0) {
+    if (n < 0 || (!out && n > 0)) {
         fail(MBR_ERR_ARGUMENT, "no buffer");
         return MBR_ERR_ARGUMENT;
     }

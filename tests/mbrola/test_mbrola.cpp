@@ -1,0 +1,299 @@
+// The synthesizer's input handling, errors and simple entry points, with a
+// tiny voice written here: phonemes _, a, i and s, every pair but a-i.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "MbrolaFixture.hpp"
+#include "voice_format.hpp"
+
+using namespace mbrtest;
+
+namespace {
+
+constexpr int kPeriod = 160;  // 100 Hz
+constexpr int kHalf = 800;    // 50 ms of each phoneme in a diphone
+
+std::vector<int16_t> phonemeSound(int ph, int n) {
+    std::vector<int16_t> x(n, 0);
+    unsigned seed = 12345;
+    for (int i = 0; i < n; ++i) {
+        int k = i % kPeriod;
+        double pulse = std::exp(-k / 20.0);
+        if (ph == 1) x[i] = int16_t(8000 * pulse * std::cos(2 * 3.14159265 * 700 * k / 16000.0));
+        if (ph == 2) x[i] = int16_t(8000 * pulse * std::cos(2 * 3.14159265 * 2300 * k / 16000.0));
+        if (ph == 3) {
+            seed = seed * 1103515245 + 12345;
+            x[i] = int16_t(int((seed >> 16) % 4001) - 2000);
+        }
+    }
+    return x;
+}
+
+std::string writeTinyVoice() {
+    navdif::Voice v;
+    v.period = kPeriod;
+    v.name = "mini";
+    v.description = "test voice";
+    v.phonemes = {{"_", false}, {"a", true}, {"i", true}, {"s", false}};
+    const int margin = kPeriod + 2;
+    for (uint16_t l = 0; l < 4; ++l)
+        for (uint16_t r = 0; r < 4; ++r) {
+            if (l == 1 && r == 2) continue;
+            navdif::Diphone d;
+            d.left = l;
+            d.right = r;
+            d.firstSample = uint32_t(v.samples.size());
+            d.length = 2 * margin + 2 * kHalf;
+            d.start = margin;
+            d.boundary = margin + kHalf;
+            d.end = margin + 2 * kHalf;
+            auto a = phonemeSound(l, margin + kHalf), b = phonemeSound(r, margin + kHalf);
+            v.samples.insert(v.samples.end(), a.begin(), a.end());
+            v.samples.insert(v.samples.end(), b.begin(), b.end());
+            d.firstMark = uint32_t(v.marks.size());
+            for (int m = 2; m < int(d.length); m += kPeriod) v.marks.push_back(uint16_t(m));
+            d.markCount = uint32_t(v.marks.size() - d.firstMark);
+            v.diphones.push_back(d);
+        }
+    std::string path = (std::filesystem::temp_directory_path() / ("mini-voice-" + std::to_string(::getpid()))).string();
+    std::ofstream(path, std::ios::binary) << navdif::serialize(v);
+    return path;
+}
+
+class Tiny : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = writeTinyVoice();
+        ASSERT_EQ(init_MBR(path_.c_str()), 0);
+    }
+    void TearDown() override {
+        close_MBR();
+        std::filesystem::remove(path_);
+    }
+    std::string errorText() {
+        char buf[256];
+        lastErrorStr_MBR(buf, sizeof buf);
+        return buf;
+    }
+    std::string path_;
+};
+
+TEST_F(Tiny, CommentsAreIgnored) {
+    auto plain = speak("_ 50\na 100 50 120\ns 80\na 100\n_ 50\n");
+    reset_MBR();
+    auto commented = speak("; a comment line\n_ 50\n;a word\na 100 50 120 ; after a phoneme\n\n   \ns 80\r\na 100\n_ 50\n");
+    EXPECT_EQ(commented, plain);
+}
+
+TEST_F(Tiny, AFlushEndsAChunk) {
+    auto one = speak("_ 20\na 100 50 150\n");
+    reset_MBR();
+    // Each chunk is spoken as if alone: the second one's start does not change the first.
+    auto two = speak("_ 20\na 100 50 150\n#\ni 100 50 90\n_ 30\n");
+    ASSERT_EQ(two.size(), one.size() + 2080);
+    EXPECT_TRUE(std::equal(one.begin(), one.end(), two.begin()));
+    // flush_MBR completes a last line that has no line end yet.
+    reset_MBR();
+    write_MBR("a 100");
+    EXPECT_EQ(drain().size(), 0u);
+    EXPECT_EQ(flush_MBR(), 1);
+    EXPECT_EQ(drain().size(), 1600u);
+}
+
+TEST_F(Tiny, BoundedInputBuffer) {
+    // A text larger than the whole buffer is refused, none of it taken.
+    std::string huge;
+    while (huge.size() <= MBR_INPUT_BUFFER_SIZE) huge += "a 10\n";
+    EXPECT_EQ(write_MBR(huge.c_str()), 0);
+    EXPECT_EQ(lastError_MBR(), MBR_ERR_TOO_LONG);
+    reset_MBR();
+    EXPECT_EQ(lastError_MBR(), 0);
+    // Written without reading, the buffer fills: then a write takes nothing and is no error.
+    std::string line = "a 10 50 100\n";
+    std::size_t taken = 0;
+    int n;
+    while ((n = write_MBR(line.c_str())) > 0) taken += std::size_t(n);
+    EXPECT_GT(taken + line.size(), std::size_t(MBR_INPUT_BUFFER_SIZE));
+    EXPECT_LE(taken, std::size_t(MBR_INPUT_BUFFER_SIZE));
+    EXPECT_EQ(lastError_MBR(), 0);
+    // Reading makes room again, and nothing written was lost.
+    auto got = drain();
+    EXPECT_EQ(write_MBR(line.c_str()), int(line.size()));
+    flush_MBR();
+    auto rest = drain();
+    EXPECT_EQ(got.size() + rest.size(), (taken / line.size() + 1) * 160);
+}
+
+TEST_F(Tiny, UnknownPhonemeIsAnError) {
+    write_MBR("_ 50\n");
+    EXPECT_EQ(write_MBR("xy 100\n"), 7);
+    EXPECT_EQ(lastError_MBR(), MBR_ERR_PHONEME);
+    EXPECT_NE(errorText().find("xy"), std::string::npos);
+    short buf[100];
+    EXPECT_EQ(read_MBR(buf, 100), MBR_ERR_PHONEME);
+    EXPECT_EQ(write_MBR("a 100\n"), 0);  // refused until a reset
+    reset_MBR();
+    EXPECT_EQ(lastError_MBR(), 0);
+    EXPECT_EQ(speak("a 100\n").size(), 1600u);
+}
+
+TEST_F(Tiny, MissingDiphoneIsAnError) {
+    write_MBR("a 100\n");
+    write_MBR("i 100\n");
+    EXPECT_EQ(lastError_MBR(), MBR_ERR_DIPHONE);
+    EXPECT_NE(errorText().find("a-i"), std::string::npos);
+    // The other order exists.
+    reset_MBR();
+    EXPECT_EQ(speak("i 100\na 100\n").size(), 3200u);
+    EXPECT_EQ(lastError_MBR(), 0);
+}
+
+TEST_F(Tiny, BadLinesAreSyntaxErrors) {
+    for (const char* line : {"a\n", "a x\n", "a -5\n", "a 100 50\n", "a 100 50 0\n", "a 100 50 abc\n", "a 1e9\n"}) {
+        reset_MBR();
+        write_MBR(line);
+        EXPECT_EQ(lastError_MBR(), MBR_ERR_SYNTAX) << line;
+    }
+}
+
+TEST_F(Tiny, NoErrorModeGoesOnWithSilence) {
+    setNoError_MBR(1);
+    EXPECT_EQ(getNoError_MBR(), 1);
+    // The unknown phoneme lasts its time in silence; the pair a-i passes through silence.
+    auto x = speak("_ 20\na 100\nxy 100\na 100\ni 100\n_ 20\n");
+    EXPECT_EQ(lastError_MBR(), 0);
+    ASSERT_EQ(x.size(), 6400u + 640u);
+    EXPECT_GT(rms(x, 320 + 200, 320 + 600), 500.0);
+    EXPECT_LT(rms(x, 320 + 1600 + 400, 320 + 3200 - 400), 1.0);
+    EXPECT_GT(rms(x, 320 + 3200 + 200, 320 + 3200 + 600), 500.0);
+    EXPECT_GT(rms(x, 320 + 4800 + 600, 320 + 4800 + 1000), 500.0);
+    setNoError_MBR(0);
+    EXPECT_EQ(getNoError_MBR(), 0);
+}
+
+TEST_F(Tiny, FrequencyVolumeAndInformation) {
+    EXPECT_EQ(getFreq_MBR(), 16000);
+    auto normal = speak("_ 20\na 300 50 120\n_ 20\n");
+    setVolumeRatio_MBR(0.5f);
+    EXPECT_FLOAT_EQ(getVolumeRatio_MBR(), 0.5f);
+    reset_MBR();
+    auto quiet = speak("_ 20\na 300 50 120\n_ 20\n");
+    ASSERT_EQ(quiet.size(), normal.size());
+    for (std::size_t i = 0; i < quiet.size(); ++i) ASSERT_NEAR(quiet[i], normal[i] / 2.0, 1.0) << i;
+    setVolumeRatio_MBR(1.0f);
+
+    // Another output rate keeps durations and pitch.
+    setFreq_MBR(22050);
+    EXPECT_EQ(getFreq_MBR(), 22050);
+    reset_MBR();
+    auto fast = speak("_ 20\na 300 0 120 100 120\n_ 20\n");
+    EXPECT_EQ(fast.size(), std::size_t(340 * 22.05 + 0.5));
+    EXPECT_NEAR(pitchAt(fast, 2000, 2048, 22050), 120.0, 2.4);
+    setFreq_MBR(1000);  // out of range: unchanged
+    EXPECT_EQ(getFreq_MBR(), 22050);
+    setFreq_MBR(16000);
+
+    char text[128];
+    EXPECT_GT(getVersion_MBR(text, sizeof text), 0);
+    EXPECT_GT(std::strlen(text), 0u);
+    EXPECT_EQ(getDatabaseInfo_MBR(text, sizeof text, 0), 4);
+    EXPECT_STREQ(text, "mini");
+    EXPECT_GT(getDatabaseInfo_MBR(text, sizeof text, 2), 0);
+    EXPECT_NE(std::string(text).find("16000"), std::string::npos);
+    EXPECT_EQ(getDatabaseInfo_MBR(text, sizeof text, 3), 7);
+    EXPECT_STREQ(text, "_ a i s");
+    EXPECT_EQ(getDatabaseInfo_MBR(text, sizeof text, 9), -1);
+    // A short buffer gets the beginning of the text, terminated.
+    char small[3];
+    EXPECT_EQ(getDatabaseInfo_MBR(small, sizeof small, 1), 10);
+    EXPECT_STREQ(small, "te");
+}
+
+TEST_F(Tiny, SampleFormats) {
+    write_MBR("_ 10\n_ 10\n#\n");
+    unsigned char bytes[400];
+    EXPECT_EQ(readtype_MBR(bytes, 100, MBR_LIN8), 100);
+    EXPECT_EQ(bytes[0], 128);
+    EXPECT_EQ(readtype_MBR(bytes, 100, MBR_ULAW), 100);
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_EQ(readtype_MBR(bytes, 100, MBR_ALAW), 100);
+    EXPECT_EQ(bytes[0], 0xD5);
+    EXPECT_EQ(readtype_MBR(bytes, 100, 7), MBR_ERR_ARGUMENT);
+    // A loud vowel in 8 bits follows its 16-bit samples.
+    reset_MBR();
+    auto lin16 = speak("a 50\n");
+    reset_MBR();
+    write_MBR("a 50\n#\n");
+    std::vector<unsigned char> lin8(800);
+    ASSERT_EQ(readtype_MBR(lin8.data(), 800, MBR_LIN8), 800);
+    for (std::size_t i = 0; i < 800; ++i) ASSERT_EQ(lin8[i], (lin16[i] >> 8) + 128);
+}
+
+TEST_F(Tiny, RenamedAndClonedPhonemes) {
+    close_MBR();
+    ASSERT_EQ(init_rename_MBR(path_.c_str(), "a A", "i y"), 0);
+    EXPECT_EQ(speak("A 100\ns 100\ny 100\ni 100\n").size(), 6400u);
+    EXPECT_EQ(lastError_MBR(), 0);
+    write_MBR("a 100\n");
+    EXPECT_EQ(lastError_MBR(), MBR_ERR_PHONEME);
+    close_MBR();
+    EXPECT_LT(init_rename_MBR(path_.c_str(), "zz A", nullptr), 0);
+    EXPECT_LT(init_rename_MBR(path_.c_str(), "a", nullptr), 0);
+}
+
+TEST_F(Tiny, ParserAndPhoneObjects) {
+    EXPECT_EQ(setParser_MBR(nullptr), 0);
+    int dummy = 0;
+    EXPECT_EQ(setParser_MBR(&dummy), MBR_ERR_ARGUMENT);
+    MBR_Phone* ph = init_Phone("a", 100);
+    ASSERT_NE(ph, nullptr);
+    EXPECT_EQ(appendf0_Phone(ph, 0, 120), 1);
+    EXPECT_EQ(appendf0_Phone(ph, 100, 140), 2);
+    EXPECT_EQ(appendf0_Phone(ph, 120, 140), MBR_ERR_ARGUMENT);
+    EXPECT_EQ(appendf0_Phone(nullptr, 50, 140), MBR_ERR_ARGUMENT);
+    reset_Phone(ph, "i", 80);
+    EXPECT_EQ(appendf0_Phone(ph, 50, 100), 1);
+    close_Phone(ph);
+}
+
+TEST(MbrolaVoiceFile, MissingOrDamagedFilesAreRefused) {
+    EXPECT_EQ(init_MBR("/nonexistent/voice"), MBR_ERR_DATABASE);
+    EXPECT_EQ(lastError_MBR(), MBR_ERR_DATABASE);
+    // Not ready: nothing is taken and nothing comes out.
+    EXPECT_EQ(write_MBR("a 100\n"), 0);
+    EXPECT_EQ(lastError_MBR(), MBR_ERR_NOT_READY);
+    short buf[10];
+    EXPECT_LT(read_MBR(buf, 10), 0);
+
+    std::string good = writeTinyVoice();
+    std::string bytes;
+    {
+        std::ifstream in(good, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string bad = good + ".bad";
+    auto tryBytes = [&](const std::string& b) {
+        std::ofstream(bad, std::ios::binary) << b;
+        return init_MBR(bad.c_str());
+    };
+    EXPECT_EQ(tryBytes(bytes.substr(0, bytes.size() - 1)), MBR_ERR_FORMAT);  // cut short
+    EXPECT_EQ(tryBytes("NAVDIF1"), MBR_ERR_FORMAT);
+    std::string wrongSample = bytes;
+    wrongSample[navdif::kHeaderSize + 4 * navdif::kPhonemeRecord + 7] = '\x7f';  // first diphone's samples far outside
+    EXPECT_EQ(tryBytes(wrongSample), MBR_ERR_FORMAT);
+    std::string wrongPhoneme = bytes;
+    wrongPhoneme[navdif::kHeaderSize + 4 * navdif::kPhonemeRecord] = 9;  // left phoneme 9 of 4
+    EXPECT_EQ(tryBytes(wrongPhoneme), MBR_ERR_FORMAT);
+    EXPECT_EQ(tryBytes(bytes), 0);
+    close_MBR();
+    std::filesystem::remove(good);
+    std::filesystem::remove(bad);
+}
+
+}  // namespace
