@@ -143,3 +143,22 @@ TEST_F(Editor, WordsAreDeletedWithTheirBlanks) {
     edit(text, "key Ctrl+Right\nkey Ctrl+Backspace\nkey Enter\n");
     EXPECT_EQ(text, "um tres");
 }
+
+TEST_F(Editor, F12OpensTheWordUnderTheCursorAsOneArgument) {
+    std::vector<std::string> args;
+    platform::setLauncher([&](const std::string& program, const std::string& argument, const std::string&) {
+        args.push_back(program + "|" + argument);
+        return true;
+    });
+    writeIni("[AURIVA]\nPROG.HTM=navegador\n");
+    const std::string word = "www.exemplo.br/?a=1;rm$(id)|`id`&x'y";
+    std::string text = "veja " + word + " agora";
+    edit(text, "key Ctrl+Right\nkey F12\nkey Enter\n", 80);
+    EXPECT_EQ(args, std::vector<std::string>{"navegador|" + word});
+    // Nothing to open: the error sound.
+    text = "  ";
+    args.clear();
+    edit(text, "key F12\nkey Enter\n");
+    EXPECT_TRUE(args.empty());
+    EXPECT_EQ(count(blockSizes(), kBeep), 1u);
+}
