@@ -163,7 +163,8 @@ void ensureWindow() {
     c.window = platform::createWindow(c.title, c.outerWidth, c.outerHeight, detail::windowProc);
     platform::showWindow(c.window, c.settings.startMaximized);
     platform::updateWindow(c.window);
-    setBrailleMode(c.startBrailleMode);
+    // A mode read from the settings is announced (and 3 becomes 1).
+    setBrailleMode(c.brailleMode);
 }
 
 void writeText(const char* bytes, std::uint16_t count) {

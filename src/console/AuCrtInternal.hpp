@@ -34,7 +34,6 @@ struct Console {
     std::string title;        // at most 79 bytes, as the 80-byte title buffer holds
 
     Settings settings;
-    int startBrailleMode = 0;
 
     // Keys.
     std::array<std::uint8_t, 64> keys{};

@@ -86,8 +86,8 @@ void readSettings() {
     if (read("VIDEO", "CORLETRA", "15", v)) foreground = parseInteger(v, ok);
     c.attr = static_cast<std::uint8_t>(((static_cast<unsigned long>(background) << 4) | static_cast<unsigned long>(foreground)) & 0xFF);
 
-    c.startBrailleMode = 0;
-    if (read("BRAILLE", "MODO", "0", v)) c.startBrailleMode = static_cast<unsigned char>(v[0]) & 3;
+    c.brailleMode = 0;
+    if (read("BRAILLE", "MODO", "0", v)) c.brailleMode = static_cast<unsigned char>(v[0]) & 3;
     s.magnifyFactor = 2;
     // Only the first character of the zoom arrives.
     if (read("VIDEO", "AMPLIF", "2", v, 2)) s.magnifyFactor = static_cast<unsigned char>(v[0]) & 7;

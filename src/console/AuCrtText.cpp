@@ -39,10 +39,14 @@ protected:
 private:
     void transfer() {
         auto n = static_cast<std::uint16_t>(pptr() - pbase());
+        // A handler run by the pumping below may write again: it gets the
+        // buffer afresh while this piece is on its way.
+        char piece[kStreamBuffer];
+        std::memcpy(piece, buffer_, n);
         setp(buffer_, buffer_ + kStreamBuffer);
         // Late writes from the exit path must not bring the window back.
         if (n == 0 || console().ending) return;
-        writeText(buffer_, n);
+        writeText(piece, n);
         keyWaiting();
     }
     char buffer_[kStreamBuffer];

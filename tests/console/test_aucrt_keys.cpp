@@ -71,6 +71,25 @@ TEST(AuCrtKeys, CtrlBreakEndsTheProgramWith255) {
         ::testing::ExitedWithCode(255), "");
 }
 
+namespace {
+// Runs after the console's exit handler (exit handlers run in reverse order).
+void reportTitle() {
+    std::fprintf(stderr, "title at exit: %s\n", platform::windowTitle(AuCrt::windowHandle()).c_str());
+}
+}  // namespace
+
+TEST(AuCrtKeys, AbortingRetitlesTheWindow) {
+    EXPECT_EXIT(
+        {
+            std::atexit(reportTitle);
+            useSettings("");
+            AuCrt::initialize();
+            AuCrt::writeText("x");
+            deliver("key Ctrl+Break\n");
+        },
+        ::testing::ExitedWithCode(255), "title at exit: Programa terminado");
+}
+
 TEST(AuCrtKeys, QuitMessageInAPumpEndsTheProgramWith255) {
     EXPECT_EXIT(
         {

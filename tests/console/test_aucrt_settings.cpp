@@ -14,8 +14,15 @@ const std::vector<int> kIdentity = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
 
 }  // namespace
 
-TEST(AuCrtSettings, DefaultsWithoutKeys) {
-    openConsole("[VIDEO]\n[BRAILLE]\n");
+TEST(AuCrtSettings, DefaultsWithoutASettingsFile) {
+    // No settings file anywhere: not in the Windows folder, the user's
+    // folder or the installation.
+    std::string empty = useSettings("");
+    std::filesystem::remove(empty + "/AURIVA.INI");
+    ::setenv("AURIVA_HOME", empty.c_str(), 1);
+    ::setenv("HOME", empty.c_str(), 1);
+    AuCrt::ensureWindow();
+    AuCrt::pumpAllMessages();
     const auto& s = AuCrt::settings();
     EXPECT_EQ(colourMap(), kIdentity);
     EXPECT_FALSE(s.coloursFixed);
