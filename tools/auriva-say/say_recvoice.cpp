@@ -1,0 +1,271 @@
+// The recorded voice from the command line: phonetic strings, number words,
+// the time and the date, and the database pieces a text needs.
+#include "SayCommands.hpp"
+
+#include "console/AuCrt.hpp"
+#include "platform/Platform.hpp"
+#include "recvoice/LetterRules.hpp"
+#include "recvoice/NumberWords.hpp"
+#include "recvoice/TimeSpeech.hpp"
+#include "recvoice/VoiceUnits.hpp"
+#include "speaking/Settings.hpp"
+#include "speaking/SpeechStartup.hpp"
+#include "speaking/SpeechState.hpp"
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace {
+
+struct Options {
+    std::optional<std::string> rules, exceptions, voice;
+    std::vector<std::string> rest;
+    bool ok = true;
+};
+
+Options parse(const std::vector<std::string>& args, bool voiceOption) {
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--rules" && hasValue) o.rules = platform::utf8ToCp1252(args[++i]);
+        else if (a == "--exceptions" && hasValue) o.exceptions = platform::utf8ToCp1252(args[++i]);
+        else if (voiceOption && a == "--voice" && hasValue) o.voice = platform::utf8ToCp1252(args[++i]);
+        else if (a == "--rules" || a == "--exceptions" || (voiceOption && a == "--voice")) {
+            std::fprintf(stderr, "auriva-say: %s precisa de um valor\n", a.c_str());
+            o.ok = false;
+        } else o.rest.push_back(a);
+    }
+    return o;
+}
+
+std::string withBackslash(std::string dir) {
+    if (dir.empty() || (dir.back() != '\\' && dir.back() != '/')) dir += '\\';
+    return dir;
+}
+
+// The folders as the engine reads them at start.
+std::string diphonesDirectory() {
+    return withBackslash(
+        platform::getProfileString("TRADUTOR", "DIRDIFONES", "c:\\orafon\\som\\difones", "AURIVA.INI", 80));
+}
+std::string lettersDirectory() {
+    return withBackslash(
+        platform::getProfileString("TRADUTOR", "dirLetras", "c:\\orafon\\som\\letras", "AURIVA.INI", 80));
+}
+
+// A file named on the command line must load; the installed ones may be
+// missing, which leaves the rules or the dictionary empty.
+bool loadRules(const Options& o) {
+    const std::string rules = o.rules ? *o.rules : diphonesDirectory() + "regras.rgr";
+    const std::string exceptions = o.exceptions ? *o.exceptions : diphonesDirectory() + "portug.exc";
+    bool ok = true;
+    if (!LetterRules::loadLetterRules(rules)) {
+        std::fprintf(stderr, "auriva-say: n\xC3\xA3o foi poss\xC3\xADvel ler as regras %s\n",
+                     platform::cp1252ToUtf8(rules).c_str());
+        ok = !o.rules;
+    }
+    if (!LetterRules::loadLetterExceptions(exceptions)) {
+        std::fprintf(stderr, "auriva-say: n\xC3\xA3o foi poss\xC3\xADvel ler as exce\xC3\xA7\xC3\xB5" "es %s\n",
+                     platform::cp1252ToUtf8(exceptions).c_str());
+        ok = ok && !o.exceptions;
+    }
+    return ok;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const auto& w : words) text += (text.empty() ? "" : " ") + w;
+    return platform::utf8ToCp1252(text);
+}
+
+int phonetic(const std::vector<std::string>& args) {
+    Options o = parse(args, false);
+    if (!o.ok || !loadRules(o)) return 1;
+    std::printf("%s\n", platform::cp1252ToUtf8(LetterRules::textToPhonetic(joined(o.rest))).c_str());
+    return 0;
+}
+
+bool number(const std::string& text, long long low, long long high, long long& value) {
+    if (text.empty() || text.size() > 10) return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return value >= low && value <= high;
+}
+
+int words(const std::vector<std::string>& args) {
+    long long n = 0;
+    if (args.size() != 1 || !number(args[0], 0, 2147483647, n)) {
+        std::fprintf(stderr, "auriva-say: --words precisa de um n\xC3\xBAmero de 0 a 2147483647\n");
+        return 2;
+    }
+    std::printf("%s\n", platform::cp1252ToUtf8(NumberWords::numberToWords(std::int32_t(n))).c_str());
+    return 0;
+}
+
+// Splits "12:30" or "2026-12-18" at the separator into whole numbers.
+bool fields(const std::string& text, char separator, std::vector<std::string>& out) {
+    out.clear();
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator, start);
+        out.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
+}
+
+template <typename Speak>
+int withSpeech(Speak speak) {
+    AuCrt::initialize();
+    SpeechStartup::initialize();
+    SpeechStartup::startSpeech(0, "");
+    speak();
+    SpeechState::waitUntilSilent();
+    SpeechStartup::endSpeech();
+    return 0;
+}
+
+int timeCommand(const std::vector<std::string>& args) {
+    std::vector<std::string> f;
+    long long h = 0, m = 0;
+    if (args.size() != 1 || !fields(args[0], ':', f) || f.size() != 2 || !number(f[0], 0, 23, h) ||
+        !number(f[1], 0, 59, m)) {
+        std::fprintf(stderr, "auriva-say: --time precisa de HH:MM\n");
+        return 2;
+    }
+    return withSpeech([&] { TimeSpeech::speakTime(std::uint16_t(h), std::uint16_t(m)); });
+}
+
+int dateCommand(const std::vector<std::string>& args) {
+    std::vector<std::string> f;
+    long long y = 0, mo = 0, d = 0;
+    if (args.size() != 1 || !fields(args[0], '-', f) || f.size() != 3 || !number(f[0], 1, 9999, y) ||
+        !number(f[1], 1, 12, mo) || !number(f[2], 1, 31, d)) {
+        std::fprintf(stderr, "auriva-say: --date precisa de AAAA-MM-DD\n");
+        return 2;
+    }
+    return withSpeech([&] { TimeSpeech::speakDate(std::uint16_t(d), std::uint16_t(mo), std::uint16_t(y)); });
+}
+
+// ---------------------------------------------------------------- pieces
+
+// The voice of the configured speed, as the speech start-up chooses it,
+// unless --voice names a base name in the diphones folder or a path.
+std::string voiceBase(const Options& o) {
+    if (o.voice) {
+        std::string v = *o.voice;
+        if (v.size() > 4) {
+            std::string tail = v.substr(v.size() - 4);
+            for (char& c : tail) c = char(std::toupper(static_cast<unsigned char>(c)));
+            if (tail == ".IND") v.resize(v.size() - 4);
+        }
+        if (v.find('/') != std::string::npos || v.find('\\') != std::string::npos) return v;
+        return diphonesDirectory() + v.substr(0, 8);
+    }
+    std::string speedText = Settings::readIniValue("TRADUTOR", "VELOCIDADE");
+    int speed = 0;
+    for (char c : speedText) {
+        if (c < '0' || c > '9') break;
+        speed = speed * 10 + (c - '0');
+        if (speed > 5) break;
+    }
+    if (speed < 1 || speed > 5) speed = 3;
+    return diphonesDirectory() + Settings::readIniValue("SINTETIZADOR", "DIFONES" + std::to_string(speed)).substr(0, 8);
+}
+
+struct PieceSet {
+    VoiceUnits::VoiceIndex index;
+    std::string letters = lettersDirectory();
+    std::vector<std::string> order;
+    std::map<std::string, VoiceUnits::PieceLookup> seen;
+
+    void add(const VoiceUnits::PieceLookup& l) {
+        if (l.depth != 0) return;
+        if (seen.emplace(l.piece, l).second) order.push_back(l.piece);
+    }
+    std::size_t missing() const {
+        std::size_t m = 0;
+        for (auto& [name, l] : seen)
+            if (!l.covered) ++m;
+        return m;
+    }
+};
+
+const char* status(const VoiceUnits::PieceLookup& l) {
+    if (l.found) return "yes";
+    return l.covered ? "no\tcovered" : "no";
+}
+
+bool openVoice(const Options& o, PieceSet& set) {
+    if (!o.ok || !loadRules(o)) return false;
+    const std::string base = voiceBase(o);
+    if (!VoiceUnits::loadVoiceIndex(base + ".IND", set.index))
+        std::fprintf(stderr, "auriva-say: sem o banco de voz %s.IND, nenhuma pe\xC3\xA7" "a \xC3\xA9 encontrada\n",
+                     platform::cp1252ToUtf8(base).c_str());
+    return true;
+}
+
+void summary(const PieceSet& set) { std::printf("%zu pieces, %zu missing\n", set.seen.size(), set.missing()); }
+
+int units(const std::vector<std::string>& args) {
+    Options o = parse(args, true);
+    PieceSet set;
+    if (!openVoice(o, set)) return 1;
+    const std::string text = LetterRules::textToPhonetic(joined(o.rest));
+    for (const auto& l : VoiceUnits::lookupPieces(text, set.index, set.letters)) {
+        std::printf("%s%s\t%s\n", std::string(std::size_t(l.depth) * 2, ' ').c_str(),
+                    platform::cp1252ToUtf8(l.piece).c_str(), status(l));
+        set.add(l);
+    }
+    summary(set);
+    return 0;
+}
+
+int unitsFile(const std::vector<std::string>& args) {
+    Options o = parse(args, true);
+    if (o.ok && o.rest.size() != 1) {
+        std::fprintf(stderr, "auriva-say: --units-file precisa de um arquivo\n");
+        return 2;
+    }
+    PieceSet set;
+    if (!openVoice(o, set)) return 1;
+    const std::string name = platform::utf8ToCp1252(o.rest[0]);
+    auto text = platform::readTextFile(name);
+    if (!text) {
+        std::fprintf(stderr, "auriva-say: n\xC3\xA3o foi poss\xC3\xADvel ler %s\n", o.rest[0].c_str());
+        return 1;
+    }
+    std::size_t start = 0;
+    while (start < text->size()) {
+        std::size_t end = text->find('\n', start);
+        if (end == std::string::npos) end = text->size();
+        const std::string word = text->substr(start, end - start);
+        start = end + 1;
+        for (const auto& l : VoiceUnits::lookupPieces(LetterRules::textToPhonetic(word), set.index, set.letters))
+            set.add(l);
+    }
+    for (const std::string& piece : set.order)
+        std::printf("%s\t%s\n", platform::cp1252ToUtf8(piece).c_str(), status(set.seen[piece]));
+    summary(set);
+    return 0;
+}
+
+say::Register rPhonetic{"--phonetic", "--phonetic [--rules ARQ] [--exceptions ARQ] TEXTO...  escreve a transcri\xC3\xA7\xC3\xA3o fon\xC3\xA9tica",
+                        phonetic};
+say::Register rWords{"--words", "--words N           escreve o n\xC3\xBAmero por extenso", words};
+say::Register rTime{"--time", "--time HH:MM        fala a hora", timeCommand};
+say::Register rDate{"--date", "--date AAAA-MM-DD   fala a data", dateCommand};
+say::Register rUnits{"--units",
+                     "--units [--rules ARQ] [--exceptions ARQ] [--voice NOME] TEXTO...  pe\xC3\xA7" "as do banco de voz que o texto usa",
+                     units};
+say::Register rUnitsFile{"--units-file",
+                         "--units-file [--rules ARQ] [--exceptions ARQ] [--voice NOME] ARQ  o mesmo para uma lista de palavras",
+                         unitsFile};
+
+}  // namespace
