@@ -11,6 +11,8 @@ TEST_F(SettingsLookup, WindowsFolderFirstThenTheStartFolder) {
     writeIni("[NAVIRA]\nTITULO=do windows\n");
     EXPECT_EQ(Settings::readIniValue("NAVIRA", "TITULO"), "do windows");
     fixture::fs::remove(root / "win" / "AURIVA.INI");
+    // Without one in the Windows folder (nor in the installation's), the start folder's.
+    ::setenv("AURIVA_HOME", (root / "none").c_str(), 1);
     EXPECT_EQ(Settings::readIniValue("NAVIRA", "TITULO"), "do inicio");
 }
 
