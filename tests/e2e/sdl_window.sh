@@ -1,0 +1,89 @@
+#!/bin/bash
+# The real SDL backend under Xvfb: a program opens its window, keys typed
+# with xdotool reach it, and a screenshot shows its text in the configured
+# colours. Usage: sdl_window.sh probe|keys PROGRAM OUTDIR
+# Skips (and passes) when Xvfb, xdotool, ImageMagick or the program are missing.
+set -u
+mode=$1 program=$2 out=$3
+
+skip() { echo "SKIP: $*"; exit 0; }
+fail() { echo "FAIL: $*"; exit 1; }
+
+for tool in Xvfb xdotool convert; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed (Debian: xvfb, xdotool, imagemagick)"
+done
+[ -x "$program" ] || skip "$program is not built"
+program=$(realpath "$program")
+mkdir -p "$out" && out=$(realpath "$out")
+
+rm -rf "$out"
+mkdir -p "$out/windir"
+cd "$out" || fail "no folder $out"
+
+xvfb_pid= app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display and writes its number to the file.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt >xvfb.log 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s display.txt ] && break
+    sleep 0.1
+done
+[ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
+export DISPLAY=:$(head -n1 display.txt)
+
+printf '[VIDEO]\r\nCORFUNDO=1\r\nCORLETRA=14\r\n' > windir/AURIVA.INI
+AURIVA_PLATFORM=sdl SDL_AUDIODRIVER=dummy AURIVA_WINDIR="$out/windir" AURIVA_SCREEN="$out/screen.txt" \
+    "$program" >stdout.txt 2>stderr.txt &
+app_pid=$!
+
+window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
+[ -n "$window" ] || fail "no window appeared; stderr: $(cat stderr.txt)"
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool key --delay 100 a F1 ctrl+F1 shift+Insert
+xdotool type --delay 100 'á'
+sleep 1
+if command -v import >/dev/null; then
+    import -window root screenshot.png
+else
+    xwd -root -silent | convert xwd:- screenshot.png
+fi
+xdotool key alt+F4
+for _ in $(seq 100); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$app_pid" 2>/dev/null && fail "the program did not end when its window was closed"
+app_pid=
+
+# The keys, in order.
+expect_in_order() {
+    local file=$1; shift
+    local rest
+    rest=$(cat "$file")
+    for line in "$@"; do
+        local after
+        after=$(printf '%s\n' "$rest" | sed -n "/^$line\$/,\$p" | tail -n +2)
+        printf '%s\n' "$rest" | grep -qx "$line" || fail "'$line' missing from $file: $(cat "$file")"
+        rest=$after
+    done
+}
+if [ "$mode" = probe ]; then
+    expect_in_order stdout.txt "KEYDOWN 41" "CHAR 97" "KEYDOWN 70" "KEYDOWN 11 C" "KEYDOWN 70 C" \
+        "KEYDOWN 10 S" "KEYDOWN 2D S" "CHAR 225" "SYSKEYDOWN 73 A" "CLOSE"
+else
+    [ -s screen.txt ] || fail "no screen dump"
+    expect_in_order screen.txt "97" "0 59" "0 94" "0 254" "225"
+fi
+
+# Blue background and yellow text, as the settings ask.
+colours=$(convert screenshot.png -format %c histogram:info:-)
+grep -q '#0000FF' <<<"$colours" || fail "no blue (0,0,255) in the screenshot"
+grep -q '#FFFF00' <<<"$colours" || fail "no yellow (255,255,0) in the screenshot"
+echo "PASS: screenshot in $out/screenshot.png"
