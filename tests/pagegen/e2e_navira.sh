@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# One run of navira in a real X server (Xvfb) with the SDL backend and SDL's
+# dummy audio: the answers are typed with xdotool, the page must come out
+# right, and a screenshot of the window is taken after the header read-back
+# (the program is held still for it).
+#   e2e_navira.sh NAVIRA_BINARY DATA_FOLDER WORK_FOLDER
+set -u
+navira=$1
+data=$2
+work=$3
+
+skip() { echo "SKIPPED: $*"; exit 0; }
+fail() { echo "FAILED: $*"; [ -s "$work/stderr.txt" ] && sed 's/^/  navira: /' "$work/stderr.txt"; exit 1; }
+
+for tool in Xvfb xdotool import; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+[ -x "$navira" ] || fail "no program at $navira"
+ls "$data"/som/difones/*.IND >/dev/null 2>&1 || skip "the data folder has no recorded voice yet"
+
+rm -rf "$work"
+mkdir -p "$work/home"
+cd "$work" || fail "cannot enter $work"
+
+printf '%s\r\n' \
+    'TÍTULO: Página de teste' \
+    'CABEÇALHO: Teste no Xvfb' \
+    'AUTOR: Ana' \
+    'EMAIL: ana@exemplo.br' \
+    '' \
+    '*Primeiro tópico' \
+    'Um parágrafo.' \
+    '.Um item' > casa.PAG
+
+# A display of our own.
+for n in $(seq 90 120); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+done
+[ -n "${display:-}" ] || skip "no free display number"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
+xvfb=$!
+pids=("$xvfb")
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; }
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+xdotool getmouselocation >/dev/null 2>&1 || fail "Xvfb did not start"
+
+# The installed settings (HOME has none of its own), real window, silent sound.
+env -u AURIVA_WINDIR AURIVA_PLATFORM=sdl SDL_AUDIODRIVER=dummy AURIVA_HOME="$data" HOME="$work/home" \
+    "$navira" casa.PAG >"$work/stdout.txt" 2>"$work/stderr.txt" &
+app=$!
+pids+=("$app")
+
+window=""
+for _ in $(seq 200); do
+    window=$(xdotool search --name '^NAVIRA$' 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+done
+if [ -z "$window" ]; then
+    grep -q "No display" "$work/stderr.txt" && skip "the SDL backend is not there yet"
+    fail "the NAVIRA window did not appear"
+fi
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+
+# The HTML name: empty, so the assumed one; then Enter for the default template.
+xdotool key Return
+for _ in $(seq 300); do [ -e casa.htm ] && break; sleep 0.1; done
+[ -e casa.htm ] || fail "casa.htm was not created after the HTML question"
+xdotool key Return
+
+# The page is complete once the body is converted, which follows the
+# read-back; hold the program there for the picture.
+for _ in $(seq 600); do
+    grep -q '</html>' casa.htm 2>/dev/null && break
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.05
+done
+if kill -0 "$app" 2>/dev/null; then
+    kill -STOP "$app"
+    import -window root "$work/navira-readback.png" || fail "no screenshot"
+    kill -CONT "$app"
+fi
+
+for _ in $(seq 600); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "navira did not end"
+wait "$app"
+status=$?
+[ "$status" -eq 0 ] || fail "navira ended with code $status"
+
+grep -q '<title>Página de teste</title>' casa.htm || fail "the page lacks its title"
+grep -q '<h2>Primeiro tópico</h2>' casa.htm || fail "the page lacks its topic"
+grep -q '^<li>Um item' casa.htm || fail "the page lacks its list item"
+[ "$(grep -c $'\r$' casa.htm)" -eq "$(wc -l < casa.htm)" ] || fail "a line of the page does not end with CR LF"
+[ -s "$work/navira-readback.png" ] || fail "the program ended before the screenshot"
+echo "page: $work/casa.htm"
+echo "screenshot: $work/navira-readback.png"

@@ -1,0 +1,257 @@
+// The page a description becomes: golden pages compared byte for byte, the
+// header defaults, the catalogue texts, and inputs that must not break it.
+#include "pagegen/PageBody.hpp"
+#include "pagegen/PageHeader.hpp"
+#include "pagegen/PageState.hpp"
+#include "pagegen/inMsg.hpp"
+#include "platform/Platform.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using PageState::page;
+
+namespace {
+
+const fs::path kSource = PAGEGEN_TEST_SOURCE;
+const fs::path kGolden = kSource / "golden";
+
+std::string readBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeBytes(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+}
+
+std::string cp(const char* utf8) { return platform::utf8ToCp1252(utf8); }
+
+class Conversion : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir_ = fs::temp_directory_path() / ("pagegen-" + std::to_string(::getpid()) + "-" + name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        useSettings(kSource / "fixtures" / "golden-ini");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void useSettings(const fs::path& folder) { ::setenv("AURIVA_WINDIR", folder.c_str(), 1); }
+
+    // Converts a page as the program does after its dialogue, without the read-back.
+    std::string convert(const fs::path& pageFile, const fs::path& templ) {
+        auto& p = page();
+        fs::path out = dir_ / "saida.htm";
+        EXPECT_TRUE(p.pageFile.open(pageFile.string()));
+        EXPECT_TRUE(p.output.create(out.string()));
+        p.templatePath = templ.string();
+        PageHeader::loadDefaults();
+        PageHeader::readHeaderLines();
+        PageBody::convertBody();
+        return readBytes(out);
+    }
+
+    fs::path dir_;
+};
+
+// ---------------------------------------------------------------- golden pages
+
+struct GoldenCase {
+    const char* name;
+    const char* templ;
+};
+
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+
+class Golden : public Conversion, public ::testing::WithParamInterface<GoldenCase> {};
+
+TEST_P(Golden, PageIsByteForByteTheExpectedOne) {
+    const GoldenCase& c = GetParam();
+    fs::path pageFile = kGolden / (std::string(c.name) + ".PAG");
+    fs::path templ = kGolden / c.templ;
+    std::string pageBefore = readBytes(pageFile), templateBefore = readBytes(templ);
+
+    std::string html = convert(pageFile, templ);
+
+    EXPECT_EQ(html, readBytes(kGolden / (std::string(c.name) + ".html")));
+    EXPECT_EQ(readBytes(pageFile), pageBefore);
+    EXPECT_EQ(readBytes(templ), templateBefore);
+    EXPECT_FALSE(page().pageFile.isOpen());
+    EXPECT_FALSE(page().output.isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, Golden,
+    ::testing::Values(GoldenCase{"marcadores", "modelo.mdl"}, GoldenCase{"cabecalho", "modelo.mdl"},
+                      GoldenCase{"sem-cabecalho", "modelo.mdl"}, GoldenCase{"so-cabecalho", "modelo.mdl"},
+                      GoldenCase{"casos", "casos.mdl"}, GoldenCase{"pagina-1252", "modelo.mdl"},
+                      GoldenCase{"modelo-1252", "modelo-1252.mdl"}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (ch == '-') ch = '_';
+        return n;
+    });
+
+// ---------------------------------------------------------------- folding and catalogue
+
+TEST(UpperAscii, FoldsOnlyAToZ) {
+    EXPECT_EQ(PageState::upperAscii("abc xyz"), "ABC XYZ");
+    EXPECT_EQ(PageState::upperAscii(cp("título çã")), cp("TíTULO çã"));
+    EXPECT_EQ(PageState::upperAscii(std::string("a\0b\xFF", 4)), std::string("A\0B\xFF", 4));
+    EXPECT_EQ(PageState::upperAscii("<<<fim>>>[]{}@`"), "<<<FIM>>>[]{}@`");
+}
+
+TEST(Catalogue, TextsAreExactWindows1252) {
+    const std::pair<const char*, const char*> expected[] = {
+        {"ININIC", "Gerador automático de páginas HTML - v"},
+        {"INFIM", "Fim do gerador"},
+        {"INNOMARQ", "Qual o nome do arquivo .PAG ? "},
+        {"INARQNAO", "Arquivo não existe"},
+        {"INNOMHTM", "Qual o nome do arquivo .HTM ? "},
+        {"INPADRAO", "Posso usar o modelo padrão ? "},
+        {"INNOMMOD", "Qual o nome completo do arquivo de modelo ?"},
+        {"INERRCRI", "Erro ao criar arquivo"},
+        {"IMASSUME", "Assumido "},
+        {"IMERRDSK", "Erro de escrita em disco"},
+        {"INMODNAO", "Arquivo de modelos não está presente, transcrição HTML incompleta"},
+        {"IMTITULO", "Título da página  "},
+        {"IMCABEC", "Cabeçalho         "},
+        {"IMAUTOR", "Autor             "},
+        {"IMEMAIL", "Endereço          "},
+        {"IMLOGO", "Logotipo          "},
+        {"imfim", "--> Mensagem inválida: imfim"},
+        {"", "--> Mensagem inválida: "},
+    };
+    for (auto& [key, text] : expected) EXPECT_EQ(inMsg::messageText(key), cp(text)) << key;
+    for (const char* label : {"IMTITULO", "IMCABEC", "IMAUTOR", "IMEMAIL", "IMLOGO"})
+        EXPECT_EQ(inMsg::messageText(label).size(), 18u) << label;
+    EXPECT_EQ(inMsg::messageText("IMARQDAN").find("--> "), std::string::npos);
+}
+
+// ---------------------------------------------------------------- header defaults
+
+struct DefaultsCase {
+    const char* ini;  // the NAVIRA and POSTARA sections
+    const char* title;
+    const char* heading;
+    const char* author;
+    const char* email;
+    const char* logo;
+};
+
+void PrintTo(const DefaultsCase& c, std::ostream* os) { *os << c.ini; }
+
+std::string defaultsCaseName(const ::testing::TestParamInfo<DefaultsCase>& info) {
+    static const char* const names[] = {"NoSettings", "AllSet", "MailProgramFallbacks", "KeyCaseIgnored"};
+    return names[info.index];
+}
+
+class HeaderDefaults : public Conversion, public ::testing::WithParamInterface<DefaultsCase> {};
+
+TEST_P(HeaderDefaults, ComeFromTheSettingsWithTheirFallbacks) {
+    const DefaultsCase& c = GetParam();
+    fs::path ini = dir_ / "ini";
+    fs::create_directories(ini);
+    writeBytes(ini / "AURIVA.INI", c.ini);
+    useSettings(ini);
+    writeBytes(dir_ / "vazia.PAG", "");
+    ASSERT_TRUE(page().pageFile.open((dir_ / "vazia.PAG").string()));
+    PageHeader::loadDefaults();
+    PageHeader::readHeaderLines();
+    auto& p = page();
+    EXPECT_EQ(p.title, cp(c.title));
+    EXPECT_EQ(p.heading, cp(c.heading));
+    EXPECT_EQ(p.author, cp(c.author));
+    EXPECT_EQ(p.email, cp(c.email));
+    EXPECT_EQ(p.logo, cp(c.logo));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, HeaderDefaults,
+    ::testing::Values(
+        DefaultsCase{"", "", "", "", "", "logotipo.gif"},
+        DefaultsCase{"[NAVIRA]\nTITULO=Título\nCABEÇALHO=Cabeça\nEMAIL=a@b\nAUTOR=Ana\nLOGOTIPO=l.png\n"
+                     "[POSTARA]\nENDERUSUARIO=outro@b\nNOMEUSUARIO=Outro\n",
+                     "Título", "Cabeça", "Ana", "a@b", "l.png"},
+        DefaultsCase{"[NAVIRA]\nEMAIL=\nAUTOR=\n[POSTARA]\nENDERUSUARIO=carta@b\nNOMEUSUARIO=Zé\n", "", "",
+                     "Zé", "carta@b", "logotipo.gif"},
+        DefaultsCase{"[navira]\ncabeçalho=minúsculas\n", "", "minúsculas", "", "", "logotipo.gif"}),
+    defaultsCaseName);
+
+TEST_F(Conversion, HeaderLinesOverrideDefaultsAndTheLaterLineWins) {
+    fs::path ini = dir_ / "ini";
+    fs::create_directories(ini);
+    writeBytes(ini / "AURIVA.INI", "[NAVIRA]\nAUTOR=Padrão\nLOGOTIPO=padrao.gif\nTITULO=Padrão\n");
+    useSettings(ini);
+    writeBytes(dir_ / "p.PAG", "AUTOR:\nEMAIL: primeiro@b\nENDEREÇO: segundo@b\nLogotipo:  \nTitulo:x\n");
+    ASSERT_TRUE(page().pageFile.open((dir_ / "p.PAG").string()));
+    PageHeader::loadDefaults();
+    PageHeader::readHeaderLines();
+    EXPECT_EQ(page().author, "");
+    EXPECT_EQ(page().email, "segundo@b");
+    EXPECT_EQ(page().logo, "");
+    EXPECT_EQ(page().title, "x");
+    EXPECT_TRUE(page().pageFile.atEnd());
+}
+
+// ---------------------------------------------------------------- awkward input
+
+TEST_F(Conversion, LongLinesBinaryBytesAndLoneCarriageReturnsPassThrough) {
+    std::string longText(300000, 'x');
+    std::string longTitle(5000, 't');
+    // Not UTF-8 (the 0xFF), so read as Windows-1252; NUL and control bytes kept.
+    std::string pageText = "TITULO:" + longTitle + "\r\n\r\n" + longText + "\n" +
+                           std::string("a\0b\x01\xFF", 5) + "\n" + "um\rdois\n" + "{" + longText + " " +
+                           longText + "}\n";
+    writeBytes(dir_ / "p.PAG", pageText);
+    std::string html = convert(dir_ / "p.PAG", kGolden / "modelo.mdl");
+
+    std::string expectedBody = longText + "\r\n" + std::string("a\0b\x01\xC3\xBF", 6) + "\r\n" +
+                               "um\rdois\r\n" + "<A HREF=\"" + longText + "\">" +
+                               std::string(999, 'x') + "</A>\r\n";
+    EXPECT_NE(html.find("<title>" + std::string(999, 't') + "</title></head>\r\n"), std::string::npos);
+    EXPECT_EQ(html.find(std::string(1000, 't')), std::string::npos);
+    EXPECT_NE(html.find("\">\r\n" + expectedBody + "<address>"), std::string::npos);
+}
+
+TEST_F(Conversion, EmptyPageGivesHeadAndSignatureOnly) {
+    writeBytes(dir_ / "p.PAG", "");
+    std::string html = convert(dir_ / "p.PAG", kGolden / "modelo.mdl");
+    EXPECT_EQ(html,
+              "<html><head><title></title></head>\r\n"
+              "<body><h1></h1><img src=\"logotipo.gif\">\r\n"
+              "<address>Usu\xC3\xA1rio Padr\xC3\xA3o usuario@exemplo.br </address>\r\n"
+              "</body></html>\r\n");
+}
+
+TEST_F(Conversion, FoldersAndMissingFilesAreNotPages) {
+    EXPECT_FALSE(page().pageFile.open(dir_.string()));
+    EXPECT_FALSE(page().pageFile.open((dir_ / "nada.PAG").string()));
+    EXPECT_FALSE(page().output.create((dir_ / "nao" / "existe.htm").string()));
+    EXPECT_FALSE(page().output.create(dir_.string()));
+}
+
+TEST_F(Conversion, PageFileFoundWithAnotherLetterCaseAndBackslashes) {
+    fs::create_directories(dir_ / "Site");
+    writeBytes(dir_ / "Site" / "Casa.PAG", "TITULO: achada\n");
+    ASSERT_TRUE(page().pageFile.open(dir_.string() + "\\Site\\casa.pag"));
+    EXPECT_EQ(page().pageFile.readLine(), "TITULO: achada");
+}
+
+}  // namespace

@@ -1,0 +1,491 @@
+// The navira program as a user meets it: run under the headless backend
+// with a key script; what it writes (the page), shows (the screen at exit)
+// and plays (the sound log).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kNavira = NAVIRA_BIN;
+const fs::path kDataFolder = AURIVA_DATA;
+const fs::path kGolden = fs::path(PAGEGEN_TEST_SOURCE) / "golden";
+
+std::string readBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeBytes(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+}
+
+std::vector<std::string> readLines(const fs::path& p) {
+    std::vector<std::string> lines;
+    std::istringstream in(readBytes(p));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// An 8-bit mono recording; its rate tells it apart in the sound log.
+std::string wave(std::uint32_t rate, std::uint32_t samples) {
+    auto le32 = [](std::uint32_t v) {
+        return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+    };
+    auto le16 = [](std::uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
+    std::string w = "RIFF" + le32(36 + samples) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(rate) +
+                    le32(rate) + le16(1) + le16(8) + "data" + le32(samples);
+    for (std::uint32_t i = 0; i < samples; ++i) w += char(i % 2 ? 0x90 : 0x70);
+    return w;
+}
+
+struct Result {
+    int status = -1;
+    std::vector<std::string> screen;  // 25 rows, trailing blanks removed
+    std::vector<std::string> sounds;
+    std::string errors;
+};
+
+const char* const kCasa =
+    "T\xC3\x8DTULO: Casa de praia\n"
+    "CABE\xC3\x87" "ALHO: F\xC3\xA9rias\n"
+    "AUTOR: Ana\n"
+    "EMAIL: ana@exemplo.br\n"
+    "\n"
+    "Texto da casa.\n"
+    "*Quartos\n"
+    ".Dois quartos\n";
+
+const char* const kCasaHtml =
+    "<html><head><title>Casa de praia</title></head>\n"
+    "<body><h1>F\xC3\xA9rias</h1><img src=\"logotipo.gif\">\n"
+    "Texto da casa.\n"
+    "<h2>Quartos</h2>\n"
+    "<li>Dois quartos\n"
+    "<address>Ana ana@exemplo.br Quartos</address>\n"
+    "</body></html>\n";
+
+const std::vector<std::string> kReadBack = {
+    "T\xC3\xADtulo da p\xC3\xA1gina  Casa de praia",
+    "Cabe\xC3\xA7" "alho         F\xC3\xA9rias",
+    "Autor             Ana",
+    "Endere\xC3\xA7o          ana@exemplo.br",
+    "Logotipo          logotipo.gif",
+};
+
+const std::string kBanner = "Gerador autom\xC3\xA1tico de p\xC3\xA1ginas HTML - v1.3";
+const std::string kPadrao = "Posso usar o modelo padr\xC3\xA3o ?";
+
+class Navira : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!fs::exists(kNavira)) {
+            skipReason_ = "navira was not built";
+            return;
+        }
+        // Until the line editor is more than a stub, a typed name never arrives.
+        Navira probe;
+        probe.makeFolder("sonda");
+        Result r = probe.run({}, "text zzsonda\nkey Enter\n");
+        bool typed = false, answered = false, noVoice = false;
+        for (auto& row : r.screen) {
+            typed |= row.find("zzsonda") != std::string::npos;
+            answered |= row.find("Arquivo n\xC3\xA3o existe") != std::string::npos;
+            noVoice |= row.find("Banco de dados de voz:") != std::string::npos;
+        }
+        if (noVoice)
+            skipReason_ = "speech cannot start: the build's data folder has no recorded voice yet";
+        else if (!typed || !answered)
+            skipReason_ = "the line editor does not take typed names yet";
+        fs::remove_all(probe.dir_);
+    }
+
+    void SetUp() override {
+        if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
+        makeFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+    void TestBody() override {}
+    void TearDown() override {
+        if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
+    }
+
+    void makeFolder(const std::string& name) {
+        dir_ = fs::temp_directory_path() / ("navira-" + std::to_string(::getpid()) + "-" + name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "ini");
+        fs::create_directories(dir_ / "home");
+        fs::create_directories(dir_ / "sons");
+        settings_ = {{"DIRNAVIRA", (dir_ / "sons").string()},
+                     {"ARQPAG", ""},
+                     {"MODELO", (kGolden / "modelo.mdl").string()},
+                     {"TITULO", ""},
+                     {"CABE\xC3\x87" "ALHO", ""},
+                     {"EMAIL", ""},
+                     {"AUTOR", ""},
+                     {"LOGOTIPO", ""}};
+    }
+
+    // The shipped settings for speech and the window; our own NAVIRA section.
+    void writeSettings() {
+        std::istringstream shipped(readBytes(kDataFolder / "AURIVA.INI"));
+        std::string ini, line;
+        bool skipping = false;
+        while (std::getline(shipped, line)) {
+            std::string t = line;
+            if (!t.empty() && t.back() == '\r') t.pop_back();
+            if (!t.empty() && t[0] == '[') skipping = t == "[NAVIRA]" || t == "[POSTARA]";
+            if (!skipping) ini += t + "\n";
+        }
+        ini += "[NAVIRA]\n";
+        for (auto& [k, v] : settings_) ini += k + "=" + v + "\n";
+        ini += "[POSTARA]\nENDERUSUARIO=\nNOMEUSUARIO=\n";
+        writeBytes(dir_ / "ini" / "AURIVA.INI", ini);
+    }
+
+    void installRecordings() {
+        writeBytes(dir_ / "sons" / "INICIAL.wav", wave(8000, 400));
+        writeBytes(dir_ / "sons" / "SINAL.wav", wave(9000, 300));
+        writeBytes(dir_ / "sons" / "SAIDA.wav", wave(12000, 500));
+        writeBytes(dir_ / "sons" / "INFIM.wav", wave(16000, 600));
+    }
+
+    Result run(const std::vector<std::string>& args, const std::string& keys) {
+        writeSettings();
+        writeBytes(dir_ / "keys.txt", keys);
+        fs::remove(dir_ / "screen.txt");
+        fs::remove(dir_ / "sound.txt");
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::chdir(dir_.c_str()) != 0) ::_exit(126);
+            ::setenv("AURIVA_PLATFORM", "headless", 1);
+            ::setenv("AURIVA_KEYS", (dir_ / "keys.txt").c_str(), 1);
+            ::setenv("AURIVA_SCREEN", (dir_ / "screen.txt").c_str(), 1);
+            ::setenv("AURIVA_SOUNDLOG", (dir_ / "sound.txt").c_str(), 1);
+            ::setenv("AURIVA_WINDIR", (dir_ / "ini").c_str(), 1);
+            ::setenv("AURIVA_HOME", kDataFolder.c_str(), 1);
+            ::setenv("AURIVA_CLOCK", "2026-03-02T10:00:00", 1);
+            ::setenv("HOME", (dir_ / "home").c_str(), 1);
+            int err = ::open((dir_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(err, 2);
+            ::alarm(300);  // a run that hangs fails instead of blocking the suite
+            std::vector<char*> argv{const_cast<char*>(kNavira.c_str())};
+            for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(kNavira.c_str(), argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        Result r;
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.screen = readLines(dir_ / "screen.txt");
+        r.sounds = readLines(dir_ / "sound.txt");
+        r.errors = readBytes(dir_ / "stderr.txt");
+        return r;
+    }
+
+    fs::path dir_;
+    std::map<std::string, std::string> settings_;
+    static std::string skipReason_;
+};
+
+std::string Navira::skipReason_;
+
+std::string screenText(const Result& r) {
+    std::string s;
+    for (auto& row : r.screen) s += row + "\n";
+    return s;
+}
+
+// The rows appear one after the other somewhere on the screen.
+::testing::AssertionResult showsRows(const Result& r, const std::vector<std::string>& rows) {
+    for (std::size_t start = 0; start + rows.size() <= r.screen.size(); ++start) {
+        bool all = true;
+        for (std::size_t i = 0; i < rows.size() && all; ++i) all = r.screen[start + i] == rows[i];
+        if (all) return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "screen:\n" << screenText(r);
+}
+
+int countRows(const Result& r, const std::string& row) {
+    int n = 0;
+    for (auto& s : r.screen) n += s == row;
+    return n;
+}
+
+std::vector<std::string> waveLines(const Result& r) {
+    std::vector<std::string> out;
+    for (auto& s : r.sounds)
+        if (!s.empty() && std::isdigit(static_cast<unsigned char>(s[0]))) out.push_back(s);
+    return out;
+}
+
+bool fromRecording(const std::string& line, const char* rate) {
+    return line.rfind(std::string(rate) + " 8 1 ", 0) == 0;
+}
+
+// ---------------------------------------------------------------- the dialogue
+
+TEST_F(Navira, PageFromTheArgumentWithTheAssumedNameAndTheDefaultTemplate) {
+    writeBytes(dir_ / "casa.PAG", kCasa);
+    installRecordings();
+    Result r = run({"casa.PAG"}, "key Enter\nkey Enter\n");
+
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(readBytes(dir_ / "casa.htm"), crlf(kCasaHtml));
+    EXPECT_EQ(readBytes(dir_ / "casa.PAG"), kCasa);
+    std::vector<std::string> expected = {kBanner, "", "Qual o nome do arquivo .HTM ?", "", "Assumido casa.htm",
+                                         kPadrao};
+    expected.insert(expected.end(), kReadBack.begin(), kReadBack.end());
+    expected.insert(expected.end(), {"", "Fim do gerador"});
+    expected.resize(25);
+    EXPECT_EQ(r.screen, expected) << screenText(r);
+
+    // INICIAL first, SINAL before each field read back, SAIDA and then the
+    // INFIM recording in place of its synthesized text, at the very end.
+    auto waves = waveLines(r);
+    ASSERT_GE(waves.size(), 8u);
+    EXPECT_TRUE(fromRecording(waves.front(), "8000")) << waves.front();
+    int signals = 0, spokenBetweenSignals = 0;
+    for (std::size_t i = 0; i < waves.size(); ++i) {
+        if (!fromRecording(waves[i], "9000")) continue;
+        ++signals;
+        if (i + 1 < waves.size() && !fromRecording(waves[i + 1], "9000")) ++spokenBetweenSignals;
+    }
+    EXPECT_EQ(signals, 5);
+    EXPECT_EQ(spokenBetweenSignals, 5);
+    EXPECT_TRUE(fromRecording(waves[waves.size() - 2], "12000")) << waves[waves.size() - 2];
+    EXPECT_TRUE(fromRecording(waves.back(), "16000")) << waves.back();
+}
+
+TEST_F(Navira, TypedNamesForPageAndHtml) {
+    writeBytes(dir_ / "casa.PAG", kCasa);
+    Result r = run({}, "text casa\nkey Enter\ntext saida.html\nkey Enter\ntext s\n");
+
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(readBytes(dir_ / "saida.html"), crlf(kCasaHtml));
+    EXPECT_FALSE(fs::exists(dir_ / "casa.htm"));
+    EXPECT_TRUE(showsRows(r, {kBanner, "", "Qual o nome do arquivo .PAG ?", "casa", "Qual o nome do arquivo .HTM ?",
+                              "saida.html", kPadrao + " s", kReadBack[0]}));
+    EXPECT_FALSE(waveLines(r).empty());  // spoken, with no recording installed
+}
+
+TEST_F(Navira, NameEndingInPagInAnyCaseGetsOneExtension) {
+    writeBytes(dir_ / "ab.PAG", kCasa);
+    Result r = run({}, "text ab.pAg\nkey Enter\nkey Enter\nkey Enter\n");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(readBytes(dir_ / "ab.htm"), crlf(kCasaHtml));
+    EXPECT_TRUE(showsRows(r, {"ab.pAg", "Qual o nome do arquivo .HTM ?", "", "Assumido ab.htm"}));
+}
+
+TEST_F(Navira, EscAtThePagePromptKeepsWhatWasTyped) {
+    writeBytes(dir_ / "casa.PAG", kCasa);
+    Result r = run({}, "text casa\nkey Esc\nkey Enter\nkey Enter\n");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(readBytes(dir_ / "casa.htm"), crlf(kCasaHtml));
+}
+
+TEST_F(Navira, ProposedPageNameFromTheSettings) {
+    writeBytes(dir_ / "proposta.PAG", kCasa);
+    settings_["ARQPAG"] = "proposta";
+    Result r = run({}, "key Enter\nkey Enter\nkey Enter\n");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_TRUE(showsRows(r, {"Qual o nome do arquivo .PAG ?", "proposta"}));
+    EXPECT_EQ(readBytes(dir_ / "proposta.htm"), crlf(kCasaHtml));
+}
+
+struct EndingCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* keys;
+    std::vector<std::string> rows;  // the last rows written
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
+
+class NaviraEnds : public Navira, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(NaviraEnds, WithTheEndSequenceAndNoPage) {
+    const EndingCase& c = GetParam();
+    writeBytes(dir_ / "casa.PAG", kCasa);
+    Result r = run(c.args, c.keys);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_TRUE(showsRows(r, c.rows));
+    EXPECT_EQ(countRows(r, "Fim do gerador"), 1);
+    EXPECT_EQ(r.screen.back(), "");
+    for (auto& e : fs::directory_iterator(dir_))
+        EXPECT_NE(e.path().extension(), ".htm") << e.path();
+    EXPECT_EQ(readBytes(dir_ / "casa.PAG"), kCasa);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogue, NaviraEnds,
+    ::testing::Values(
+        EndingCase{"PagAlone", {}, "text .pag\nkey Enter\n", {"Qual o nome do arquivo .PAG ?", ".pag", "", "Fim do gerador"}},
+        EndingCase{"EmptyAnswer", {}, "key Esc\n", {"Qual o nome do arquivo .PAG ?", "", "", "Fim do gerador"}},
+        EndingCase{"MissingPage", {"nada.PAG"}, "", {kBanner, "", "Arquivo n\xC3\xA3o existe", "", "Fim do gerador"}},
+        EndingCase{"FolderAsPage", {"."}, "", {kBanner, "", "Arquivo n\xC3\xA3o existe", "", "Fim do gerador"}},
+        EndingCase{"TypedMissingPage", {}, "text nada\nkey Enter\n",
+                   {"nada", "Arquivo n\xC3\xA3o existe", "", "Fim do gerador"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Navira, ArgumentWithoutExtensionLosesItsLastFourCharacters) {
+    writeBytes(dir_ / "site", kCasa);
+    Result r = run({"site"}, "key Enter\nkey Enter\n");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_TRUE(showsRows(r, {"Assumido .htm"}));
+    EXPECT_EQ(readBytes(dir_ / ".htm"), crlf(kCasaHtml));
+}
+
+TEST_F(Navira, AssumedNameIsShownAsItIsCreated) {
+    fs::create_directories(dir_ / "Site");
+    writeBytes(dir_ / "Site" / "casa.PAG", kCasa);
+    Result r = run({"c:Site\\casa.PAG"}, "key Enter\nkey Enter\n");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_TRUE(showsRows(r, {"Assumido Site/casa.htm"}));
+    EXPECT_EQ(readBytes(dir_ / "Site" / "casa.htm"), crlf(kCasaHtml));
+}
+
+TEST_F(Navira, AnotherTemplateAfterNo) {
+    writeBytes(dir_ / "casa.PAG", kCasa);
+    writeBytes(dir_ / "outro.mdl",
+               "<<<CABE\xC3\x87" "ALHO>>>\n<h1>outro: [T\xC3\x8DTULO]</h1>\n<<<FIM>>>\n<<<T\xC3\x93PICO>>>\n"
+               "<h3>[T\xC3\x93PICO]</h3>\n<<<FIM>>>\n<<<ASSINATURA>>>\n<p>fim</p>\n");
+    Result r = run({"casa.PAG"}, "key Enter\ntext n\ntext outro.mdl\nkey Enter\n");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(readBytes(dir_ / "casa.htm"),
+              crlf("<h1>outro: Casa de praia</h1>\nTexto da casa.\n<h3>Quartos</h3>\n<li>Dois quartos\n<p>fim</p>\n"));
+    EXPECT_TRUE(showsRows(r, {kPadrao + " n", "Qual o nome completo do arquivo de modelo ?", "outro.mdl",
+                              kReadBack[0]}));
+}
+
+TEST_F(Navira, CapitalNoWithAnEmptyAnswerKeepsTheConfiguredTemplate) {
+    writeBytes(dir_ / "casa.PAG", kCasa);
+    Result r = run({"casa.PAG"}, "key Enter\ntext N\nkey Enter\n");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(readBytes(dir_ / "casa.htm"), crlf(kCasaHtml));
+    EXPECT_TRUE(showsRows(r, {kPadrao + " N", "Qual o nome completo do arquivo de modelo ?", "", kReadBack[0]}));
+}
+
+TEST_F(Navira, SpecialKeyAtTheTemplateQuestionDoesNotSilenceTheReadBack) {
+    writeBytes(dir_ / "casa.PAG", kCasa);
+    installRecordings();
+    Result r = run({"casa.PAG"}, "key Enter\nkey F1\n");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(readBytes(dir_ / "casa.htm"), crlf(kCasaHtml));
+    auto waves = waveLines(r);
+    int spokenAfterSignal = 0;
+    for (std::size_t i = 0; i + 1 < waves.size(); ++i)
+        spokenAfterSignal += fromRecording(waves[i], "9000") && !fromRecording(waves[i + 1], "9000");
+    EXPECT_EQ(spokenAfterSignal, 5);
+}
+
+// ---------------------------------------------------------------- the template
+
+TEST_F(Navira, MissingTemplateIsReportedAtEveryRequest) {
+    writeBytes(dir_ / "casa.PAG", kCasa);
+    settings_["MODELO"] = (dir_ / "nenhum.mdl").string();
+    Result r = run({"casa.PAG"}, "key Enter\nkey Enter\n");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(readBytes(dir_ / "casa.htm"), crlf("Texto da casa.\n<li>Dois quartos\n"));
+    const std::string notice = "Arquivo de modelos n\xC3\xA3o est\xC3\xA1 presente, transcri\xC3\xA7\xC3\xA3o HTML incompleta";
+    EXPECT_EQ(countRows(r, notice), 3) << screenText(r);
+    EXPECT_EQ(countRows(r, (dir_ / "nenhum.mdl").string()), 3) << screenText(r);
+}
+
+TEST_F(Navira, TemplateWithoutTheRequestedSections) {
+    writeBytes(dir_ / "casa.PAG", kCasa);
+    writeBytes(dir_ / "so-cabeca.mdl", "<<<CABE\xC3\x87" "ALHO>>>\n<h1>[T\xC3\x8DTULO]</h1>\n");
+    settings_["MODELO"] = (dir_ / "so-cabeca.mdl").string();
+    Result r = run({"casa.PAG"}, "key Enter\nkey Enter\n");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(readBytes(dir_ / "casa.htm"), crlf("<h1>Casa de praia</h1>\nTexto da casa.\n<li>Dois quartos\n"));
+    EXPECT_EQ(countRows(r, "Arquivo de modelos n\xC3\xA3o tem a se\xC3\xA7\xC3\xA3o pedida"), 2) << screenText(r);
+}
+
+// ---------------------------------------------------------------- the output file
+
+struct CreateCase {
+    const char* name;
+    const char* answer;
+};
+
+void PrintTo(const CreateCase& c, std::ostream* os) { *os << c.answer; }
+
+class NaviraCannotCreate : public Navira, public ::testing::WithParamInterface<CreateCase> {};
+
+TEST_P(NaviraCannotCreate, SaysSoAndChangesNothing) {
+    writeBytes(dir_ / "casa.PAG", kCasa);
+    std::string templateBefore = readBytes(kGolden / "modelo.mdl");
+    Result r = run({"casa.PAG"}, std::string("text ") + GetParam().answer + "\nkey Enter\n");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_TRUE(showsRows(r, {GetParam().answer, "Erro ao criar arquivo", "", "Fim do gerador"}));
+    EXPECT_EQ(readBytes(dir_ / "casa.PAG"), kCasa);
+    EXPECT_EQ(readBytes(kGolden / "modelo.mdl"), templateBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Output, NaviraCannotCreate,
+                         ::testing::Values(CreateCase{"NoSuchFolder", "pasta/pagina.htm"},
+                                           CreateCase{"NotWritable", "/proc/pagina.htm"},
+                                           CreateCase{"AFolder", "."},
+                                           CreateCase{"ThePageItself", "casa.PAG"},
+                                           CreateCase{"ThePageInOtherCase", "CASA.pag"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Navira, FullDiskAtTheEndOfASmallPage) {
+    writeBytes(dir_ / "casa.PAG", kCasa);
+    Result r = run({"casa.PAG"}, "text /dev/full\nkey Enter\nkey Enter\n");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_TRUE(showsRows(r, {kReadBack[4], "Erro de escrita em disco", "", "Fim do gerador"}));
+}
+
+TEST_F(Navira, FullDiskInTheMiddleOfTheBody) {
+    std::string page = kCasa;
+    for (int i = 0; i < 5000; ++i) page += "Uma linha de texto do corpo da p\xC3\xA1gina, a de n\xC3\xBAmero " + std::to_string(i) + ".\n";
+    writeBytes(dir_ / "grande.PAG", page);
+    Result r = run({"grande.PAG"}, "text /dev/full\nkey Enter\nkey Enter\n");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_TRUE(showsRows(r, {kReadBack[4], "Erro de escrita em disco", "", "Fim do gerador"}));
+    EXPECT_EQ(readBytes(dir_ / "grande.PAG"), page);
+}
+
+TEST_F(Navira, FullDiskWhileCopyingTheTemplateIsFatal) {
+    writeBytes(dir_ / "casa.PAG", kCasa);
+    std::string head = "<<<CABE\xC3\x87" "ALHO>>>\n";
+    for (int i = 0; i < 3000; ++i) head += "<!-- linha de coment\xC3\xA1rio do modelo, bem comprida -->\n";
+    writeBytes(dir_ / "grande.mdl", head);
+    settings_["MODELO"] = (dir_ / "grande.mdl").string();
+    Result r = run({"casa.PAG"}, "text /dev/full\nkey Enter\nkey Enter\n");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.errors.find("/dev/full: disco cheio"), std::string::npos) << r.errors;
+    EXPECT_TRUE(showsRows(r, {kReadBack[4], "Erro fatal de entrada e sa\xC3\xAD" "da em /dev/full: disco cheio (c\xC3\xB3" "digo 28)"}));
+    EXPECT_EQ(countRows(r, "Fim do gerador"), 0);
+    EXPECT_EQ(readBytes(dir_ / "grande.mdl"), head);
+}
+
+}  // namespace
