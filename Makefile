@@ -16,7 +16,7 @@ $(BUILD)/build.ninja:
 
 # The sanitizer build uses the data the plain build generated.
 $(ASAN_BUILD)/build.ninja:
-	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DAURIVA_SANITIZE=ON \
+	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAURIVA_SANITIZE=ON \
 	  -DAURIVA_PREBUILT_DATA=$(abspath $(BUILD))/share/auriva
 
 build: deps $(BUILD)/build.ninja
