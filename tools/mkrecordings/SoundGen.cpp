@@ -1,0 +1,215 @@
+#include "SoundGen.hpp"
+
+#include <espeak-ng/speak_lib.h>
+#include <soxr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace soundgen {
+
+namespace {
+int g_rate = 0;
+Synthesis* g_current = nullptr;
+std::size_t g_written = 0;
+
+int onSynth(short* wav, int count, espeak_EVENT* events) {
+    if (!g_current) return 0;
+    for (espeak_EVENT* e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
+        if (e->type == espeakEVENT_PHONEME) {
+            char name[9] = {};
+            std::memcpy(name, e->id.string, 8);
+            g_current->phonemes.push_back({name, static_cast<std::size_t>(std::max(0, e->sample))});
+        }
+    }
+    if (wav)
+        for (int i = 0; i < count; ++i) g_current->samples.push_back(wav[i] / 32768.0f);
+    g_written += wav ? count : 0;
+    return 0;
+}
+}  // namespace
+
+bool start(const std::string& dataPath, const std::string& voice, int wordsPerMinute, std::string& error) {
+    if (g_rate > 0) return true;
+    int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, dataPath.empty() ? nullptr : dataPath.c_str(),
+                              espeakINITIALIZE_PHONEME_EVENTS | espeakINITIALIZE_DONT_EXIT);
+    if (r <= 0) {
+        error = "espeak-ng could not start";
+        return false;
+    }
+    if (espeak_SetVoiceByName(voice.c_str()) != EE_OK) {
+        error = "espeak-ng has no voice " + voice;
+        return false;
+    }
+    if (wordsPerMinute > 0) espeak_SetParameter(espeakRATE, wordsPerMinute, 0);
+    espeak_SetSynthCallback(onSynth);
+    g_rate = r;
+    return true;
+}
+
+int rate() { return g_rate; }
+
+Synthesis synthesize(const std::string& text, bool phonemeInput) {
+    Synthesis out;
+    g_current = &out;
+    g_written = 0;
+    unsigned flags = espeakCHARS_UTF8 | (phonemeInput ? espeakPHONEMES : 0);
+    espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, flags, nullptr, nullptr);
+    espeak_Synchronize();
+    g_current = nullptr;
+    return out;
+}
+
+std::string textToPhonemes(const std::string& text) {
+    std::string out;
+    const void* p = text.c_str();
+    while (p) {
+        const char* ph = espeak_TextToPhonemes(&p, espeakCHARS_UTF8, 0);
+        if (ph) {
+            if (!out.empty()) out += ' ';
+            out += ph;
+        }
+    }
+    return out;
+}
+
+std::vector<float> resample(const std::vector<float>& in, double fromRate, double toRate) {
+    if (in.empty() || fromRate == toRate) return in;
+    std::size_t outLen = static_cast<std::size_t>(std::ceil(in.size() * toRate / fromRate)) + 16;
+    std::vector<float> out(outLen);
+    std::size_t done = 0;
+    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
+    soxr_error_t err = soxr_oneshot(fromRate, toRate, 1, in.data(), in.size(), nullptr, out.data(),
+                                    out.size(), &done, &io, &q, nullptr);
+    if (err) return {};
+    out.resize(done);
+    return out;
+}
+
+double peak(const std::vector<float>& s) {
+    double p = 0;
+    for (float v : s) p = std::max(p, static_cast<double>(std::fabs(v)));
+    return p;
+}
+
+double rmsDb(const std::vector<float>& s) {
+    if (s.empty()) return -200;
+    double sum = 0;
+    for (float v : s) sum += double(v) * v;
+    double r = std::sqrt(sum / s.size());
+    return r > 0 ? 20 * std::log10(r) : -200;
+}
+
+std::vector<float> trimSilence(const std::vector<float>& in, double sampleRate, double thresholdDb,
+                               double marginMs) {
+    double p = peak(in);
+    if (p <= 0) return {};
+    // Frames of 5 ms, so that a single noisy sample does not count as sound.
+    const std::size_t frame = std::max<std::size_t>(1, static_cast<std::size_t>(sampleRate * 0.005));
+    const double limit = p * std::pow(10.0, thresholdDb / 20.0);
+    auto loud = [&](std::size_t f) {
+        double sum = 0;
+        std::size_t n = 0;
+        for (std::size_t j = f * frame; j < std::min(in.size(), (f + 1) * frame); ++j, ++n) sum += std::fabs(in[j]);
+        return n && sum / n > limit;
+    };
+    const std::size_t frames = (in.size() + frame - 1) / frame;
+    std::size_t f0 = 0, f1 = frames;
+    while (f0 < frames && !loud(f0)) ++f0;
+    while (f1 > f0 && !loud(f1 - 1)) --f1;
+    if (f0 >= f1) return {};
+    std::size_t first = f0 * frame, last = std::min(in.size(), f1 * frame);
+    const std::size_t margin = static_cast<std::size_t>(sampleRate * marginMs / 1000.0);
+    first = first > margin ? first - margin : 0;
+    last = std::min(in.size(), last + margin);
+    if (last <= first) return {};
+    std::vector<float> out(in.begin() + first, in.begin() + last);
+    const std::size_t fade = std::min(out.size() / 4, static_cast<std::size_t>(sampleRate * 0.003));
+    for (std::size_t i = 0; i < fade; ++i) {
+        float g = float(i) / fade;
+        out[i] *= g;
+        out[out.size() - 1 - i] *= g;
+    }
+    return out;
+}
+
+void normalize(std::vector<float>& s, double targetDb, double peakLimit) {
+    double p = peak(s);
+    if (p <= 0) return;
+    double g = std::pow(10.0, (targetDb - rmsDb(s)) / 20.0);
+    g = std::min(g, peakLimit / p);
+    for (float& v : s) v = static_cast<float>(v * g);
+}
+
+std::vector<std::uint8_t> toUnsigned8(const std::vector<float>& s) {
+    std::vector<std::uint8_t> out(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        long v = std::lround(s[i] * 127.0) + 128;
+        out[i] = static_cast<std::uint8_t>(std::clamp(v, 0L, 255L));
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> waveImage(const std::vector<std::uint8_t>& samples, unsigned sampleRate) {
+    std::vector<std::uint8_t> img;
+    img.reserve(44 + samples.size());
+    auto tag = [&](const char* t) { img.insert(img.end(), t, t + 4); };
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) img.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&](std::uint16_t v) {
+        img.push_back(static_cast<std::uint8_t>(v));
+        img.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    const auto n = static_cast<std::uint32_t>(samples.size());
+    tag("RIFF");
+    u32(36 + n);
+    tag("WAVE");
+    tag("fmt ");
+    u32(16);
+    u16(1);           // PCM
+    u16(1);           // mono
+    u32(sampleRate);
+    u32(sampleRate);  // bytes a second at one byte a sample
+    u16(1);
+    u16(8);
+    tag("data");
+    u32(n);
+    img.insert(img.end(), samples.begin(), samples.end());
+    return img;
+}
+
+bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+bool readTable(const std::string& path, std::vector<std::vector<std::string>>& rows, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> cols;
+        std::size_t start = 0;
+        while (true) {
+            auto tab = line.find('\t', start);
+            cols.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+            if (tab == std::string::npos) break;
+            start = tab + 1;
+        }
+        rows.push_back(std::move(cols));
+    }
+    return true;
+}
+
+}  // namespace soundgen

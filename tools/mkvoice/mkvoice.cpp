@@ -1,0 +1,387 @@
+// Builds the recorded voice's databases.
+//
+//   mkvoice inventory --rules R --exceptions E --out FILE WORDLIST...
+//     lists the database pieces the player looks up when it speaks every word
+//     of the lists and every consonant-vowel syllable, plus the pieces its
+//     fallbacks need where a piece's name cannot fit an index record.
+//   mkvoice synth --inventory FILE --map TABLE --rate WPM --name NAME --out DIR --work DIR
+//     speaks each piece with espeak-ng's Brazilian voice at constant pitch,
+//     inside a carrier, cuts it at the phoneme events and writes NAME.IND/.DIF.
+
+#include "SoundGen.hpp"
+#include "platform/Platform.hpp"
+#include "recvoice/LetterRules.hpp"
+#include "recvoice/VoiceUnits.hpp"
+
+#include <espeak-ng/speak_lib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned kRate = 11025;
+
+std::string arg(const std::map<std::string, std::string>& opts, const std::string& key) {
+    auto it = opts.find(key);
+    return it == opts.end() ? std::string() : it->second;
+}
+
+// ------------------------------------------------------------ inventory
+
+// Syllables every voice must have, whatever the word lists hold.
+std::vector<std::string> syllables() {
+    const char* onsets[] = {"", "b", "d", "f", "g", "j", "k", "l", "m", "n", "p", "r", "rr", "s", "t",
+                            "v", "x", "z", "nh", "ly", "dj", "tch", "kw", "gw"};
+    const char* nuclei[] = {"a", "e", "i", "o", "u", "a^", "e^", "o^", "a~", "e~", "i~", "o~", "u~",
+                            "A", "E", "I", "O", "U"};
+    std::vector<std::string> out;
+    for (const char* o : onsets)
+        for (const char* v : nuclei) out.push_back(std::string("[ ") + o + v + "]");
+    // Diphthongs, codas and the nasal murmur the fallbacks use.
+    for (const char* d : {"aw", "ay", "ew", "ey", "e^w", "e^y", "iw", "ow", "oy", "o^w", "o^y", "uy",
+                          "a~w", "a~y", "e~y", "o~y", "u~y"})
+        out.push_back(std::string("[ pa ") + d + "]");
+    for (const char* c : {"s", "z", "r", "rr", "l", "m", "n", "k", "p", "t", "b", "d", "g", "f", "v"})
+        out.push_back(std::string("[ pa") + c + "]");
+    return out;
+}
+
+int inventory(const std::map<std::string, std::string>& opts, const std::vector<std::string>& lists) {
+    if (!LetterRules::loadLetterRules(arg(opts, "--rules")) ||
+        !LetterRules::loadLetterExceptions(arg(opts, "--exceptions"))) {
+        std::fprintf(stderr, "mkvoice: cannot read the rules or the exceptions\n");
+        return 1;
+    }
+    std::set<std::string> phonetics;
+    for (const std::string& s : syllables()) phonetics.insert(s);
+    std::size_t words = 0;
+    for (const std::string& list : lists) {
+        auto text = platform::readTextFile(list);
+        if (!text) {
+            std::fprintf(stderr, "mkvoice: cannot read %s\n", list.c_str());
+            return 1;
+        }
+        std::istringstream in(*text);
+        std::string w;
+        while (std::getline(in, w)) {
+            if (!w.empty() && w.back() == '\r') w.pop_back();
+            if (w.empty()) continue;
+            phonetics.insert(LetterRules::textToPhonetic(w));
+            ++words;
+        }
+    }
+    VoiceUnits::VoiceIndex index;
+    auto rebuild = [&](const std::set<std::string>& names) {
+        index.records.clear();
+        for (const auto& n : names) index.records.push_back({n, 1, 0});
+    };
+    // First every piece a unit asks for that an index record can name...
+    std::map<std::string, std::size_t> uses;
+    for (const auto& ph : phonetics)
+        for (const auto& l : VoiceUnits::lookupPieces(ph, index, ""))
+            if (!l.letter && l.depth == 0 && l.piece.size() <= 8) ++uses[l.piece];
+    std::set<std::string> names;
+    for (auto& [n, count] : uses) names.insert(n);
+    // ...then what the fallbacks need for the longer ones, until all sound.
+    for (int round = 0; round < 6; ++round) {
+        rebuild(names);
+        std::set<std::string> more;
+        for (const auto& ph : phonetics) {
+            auto lookups = VoiceUnits::lookupPieces(ph, index, "");
+            for (const auto& l : lookups)
+                if (!l.letter && !l.found && !l.covered && l.piece.size() <= 8) more.insert(l.piece);
+        }
+        if (more.empty()) break;
+        names.insert(more.begin(), more.end());
+    }
+    std::ofstream out(arg(opts, "--out"));
+    for (const auto& n : names) out << n << '\n';
+    std::printf("mkvoice: %zu words, %zu phonetic strings, %zu pieces\n", words, phonetics.size(), names.size());
+    return out ? 0 : 1;
+}
+
+// ------------------------------------------------------------ synthesis
+
+struct Sound {
+    std::string name;       // our sound, as in piece names: "K", "TCH", "ACIRC", "AWTIL"
+    std::vector<std::string> codes;  // espeak-ng phoneme codes
+    bool vowel = false, stop = false;
+};
+
+std::map<std::string, Sound> readMap(const std::string& path, std::string& error) {
+    std::vector<std::vector<std::string>> rows;
+    std::map<std::string, Sound> out;
+    if (!soundgen::readTable(path, rows, error)) return out;
+    for (auto& r : rows) {
+        if (r.size() < 3) continue;
+        Sound s;
+        s.name = r[0];
+        std::stringstream ss(r[1]);
+        std::string c;
+        while (std::getline(ss, c, '|')) s.codes.push_back(c);
+        s.vowel = r[2] == "vogal" || r[2] == "semivogal";
+        s.stop = r[2] == "oclusiva" || r[2] == "africada";
+        out[s.name] = s;
+    }
+    return out;
+}
+
+// Splits a piece name into our sounds: consonants by the longest name in the
+// table, and a closing CIRC or TIL joined to the vowel before it (or to the
+// vowel and glide, "AWTIL", when the table has that sound).
+bool parsePiece(const std::string& piece, const std::map<std::string, Sound>& table,
+                std::vector<const Sound*>& out) {
+    std::string body = piece.substr(1), suffix;
+    for (const char* s : {"CIRC", "TIL"}) {
+        const std::string t = s;
+        if (body.size() > t.size() && body.compare(body.size() - t.size(), t.size(), t) == 0) {
+            suffix = t;
+            body.resize(body.size() - t.size());
+            break;
+        }
+    }
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < body.size();) {
+        std::size_t len = std::min<std::size_t>(3, body.size() - i);
+        for (; len > 0; --len)
+            if (table.count(body.substr(i, len))) break;
+        if (len == 0) return false;
+        names.push_back(body.substr(i, len));
+        i += len;
+    }
+    if (!suffix.empty()) {
+        // The last two sounds may form a nasal or closed diphthong of their own.
+        if (names.size() >= 2 && table.count(names[names.size() - 2] + names.back() + suffix)) {
+            std::string joined = names[names.size() - 2] + names.back() + suffix;
+            names.pop_back();
+            names.back() = joined;
+        } else {
+            std::size_t v = names.size();
+            while (v > 0 && !(table.at(names[v - 1]).vowel && names[v - 1] != "W" && names[v - 1] != "Y")) --v;
+            if (v == 0 || !table.count(names[v - 1] + suffix)) return false;
+            names[v - 1] += suffix;
+        }
+    }
+    for (auto& n : names) out.push_back(&table.at(n));
+    return true;
+}
+
+struct Unit {
+    std::string name;
+    std::vector<float> samples;  // at 11025 Hz
+};
+
+// A piece inside a carrier: "a" before a consonant, "t a" after a vowel, "a"
+// after a consonant; stress on the piece's first vowel (or on the "a" before a
+// lone consonant). The piece runs from its first phoneme's event to the
+// carrier's next one; a stop keeps some of its closure before the burst.
+bool synthUnit(const std::string& name, const std::vector<const Sound*>& sounds, Unit& unit,
+               std::string& error) {
+    std::vector<std::string> codes, piece;
+    const bool startsVowel = sounds.front()->vowel;
+    const bool endsVowel = sounds.back()->vowel;
+    bool anyVowel = false;
+    for (auto* s : sounds) anyVowel |= s->vowel && s->name != "W" && s->name != "Y";
+    std::string text = "[[";
+    auto add = [&](const std::string& code, bool stressed) {
+        if (text.size() > 2) text += '|';
+        if (stressed) text += '\'';
+        text += code;
+        codes.push_back(code);
+    };
+    if (!startsVowel) add("a", !anyVowel);
+    const std::size_t first = codes.size();
+    bool stressDone = false;
+    for (auto* s : sounds)
+        for (std::size_t i = 0; i < s->codes.size(); ++i) {
+            const bool stress = !stressDone && s->vowel && s->name != "W" && s->name != "Y" && i == 0;
+            stressDone |= stress;
+            add(s->codes[i], stress);
+        }
+    const std::size_t after = codes.size();
+    if (endsVowel) add("t", false);
+    add("a", false);
+    text += "]]";
+    auto syn = soundgen::synthesize(text, true);
+    // Events name espeak's phonemes; find ours among them in order.
+    std::vector<std::size_t> at(codes.size(), 0);
+    std::size_t e = 0;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        while (e < syn.phonemes.size() && syn.phonemes[e].name != codes[i]) ++e;
+        if (e == syn.phonemes.size()) {
+            error = name + ": espeak-ng did not say " + codes[i] + " in " + text;
+            return false;
+        }
+        at[i] = syn.phonemes[e].sample;
+        ++e;
+    }
+    const double inRate = soundgen::rate();
+    std::size_t start = at[first], end = at[after];
+    if (sounds.front()->stop && first > 0) {
+        // Keep up to 30 ms of the closure before the burst, but none of the
+        // vowel before it.
+        const double loud = soundgen::peak(syn.samples) * 0.12;
+        const std::size_t frame = static_cast<std::size_t>(inRate * 0.0025);
+        const std::size_t limit = at[first] - std::min<std::size_t>(static_cast<std::size_t>(inRate * 0.030),
+                                                                    (at[first] - at[first - 1]) / 2);
+        while (start >= limit + frame) {
+            double sum = 0;
+            for (std::size_t i = start - frame; i < start; ++i) sum += std::fabs(syn.samples[i]);
+            if (sum / frame > loud) break;
+            start -= frame;
+        }
+    }
+    if (end <= start || end > syn.samples.size()) {
+        error = name + ": no sound between its events in " + text;
+        return false;
+    }
+    std::vector<float> cut(syn.samples.begin() + start, syn.samples.begin() + end);
+    cut = soundgen::resample(cut, inRate, kRate);
+    // The closure of the carrier's "t" is silence: leave it out.
+    const double peak = soundgen::peak(cut);
+    const std::size_t frame = kRate / 400;
+    std::size_t n = cut.size();
+    while (n > frame * 4) {
+        double sum = 0;
+        for (std::size_t i = n - frame; i < n; ++i) sum += std::fabs(cut[i]);
+        if (sum / frame > peak * 0.02) break;
+        n -= frame;
+    }
+    cut.resize(std::min(cut.size(), n + frame));
+    // Short fades, so units join without clicks.
+    const std::size_t fade = std::min<std::size_t>(cut.size() / 4, kRate / 500);
+    for (std::size_t i = 0; i < fade; ++i) {
+        const float g = float(i) / fade;
+        cut[i] *= g;
+        cut[cut.size() - 1 - i] *= g;
+    }
+    unit.name = name;
+    unit.samples = std::move(cut);
+    return true;
+}
+
+// A data folder of espeak-ng's with a constant-pitch variant, so units join
+// without jumps in pitch.
+std::string flatVoiceData(const std::string& work, std::string& error) {
+    const char* systemPath = nullptr;
+    espeak_Info(&systemPath);
+    (void)systemPath;
+    fs::path sys;
+    for (const char* cand : {"/usr/lib/x86_64-linux-gnu/espeak-ng-data", "/usr/lib/aarch64-linux-gnu/espeak-ng-data",
+                             "/usr/share/espeak-ng-data", "/usr/lib/espeak-ng-data"})
+        if (fs::exists(fs::path(cand) / "phontab")) {
+            sys = cand;
+            break;
+        }
+    if (sys.empty()) {
+        error = "espeak-ng-data not found";
+        return {};
+    }
+    fs::path root = fs::path(work) / "espeak-ng-data";
+    fs::create_directories(root / "voices" / "!v");
+    fs::create_directories(root / "lang" / "roa");
+    std::error_code ec;
+    for (const char* f : {"phondata", "phontab", "phonindex", "intonations", "pt_dict", "phondata-manifest"}) {
+        fs::remove(root / f, ec);
+        fs::create_symlink(sys / f, root / f, ec);
+    }
+    fs::remove(root / "lang" / "roa" / "pt-BR", ec);
+    fs::copy_file(sys / "lang" / "roa" / "pt-BR", root / "lang" / "roa" / "pt-BR", fs::copy_options::overwrite_existing, ec);
+    std::ofstream(root / "voices" / "!v" / "flat") << "name flat\npitch 118 118\nflutter 0\nroughness 0\n";
+    return work;
+}
+
+int synth(const std::map<std::string, std::string>& opts) {
+    std::string error;
+    auto table = readMap(arg(opts, "--map"), error);
+    if (table.empty()) {
+        std::fprintf(stderr, "mkvoice: %s\n", error.empty() ? "empty sound table" : error.c_str());
+        return 1;
+    }
+    std::vector<std::string> names;
+    {
+        std::ifstream in(arg(opts, "--inventory"));
+        std::string n;
+        while (std::getline(in, n))
+            if (!n.empty()) names.push_back(n);
+    }
+    if (names.empty()) {
+        std::fprintf(stderr, "mkvoice: empty inventory\n");
+        return 1;
+    }
+    const std::string work = arg(opts, "--work");
+    fs::create_directories(work);
+    std::string data = flatVoiceData(work, error);
+    if (data.empty() || !soundgen::start(data, "pt-BR+flat", std::stoi(arg(opts, "--rate")), error)) {
+        std::fprintf(stderr, "mkvoice: %s\n", error.c_str());
+        return 1;
+    }
+    std::vector<Unit> units;
+    for (const auto& n : names) {
+        std::vector<const Sound*> sounds;
+        if (!parsePiece(n, table, sounds) || sounds.empty()) {
+            std::fprintf(stderr, "mkvoice: %s has a sound the table lacks\n", n.c_str());
+            return 1;
+        }
+        Unit u;
+        if (!synthUnit(n, sounds, u, error)) {
+            std::fprintf(stderr, "mkvoice: %s\n", error.c_str());
+            return 1;
+        }
+        units.push_back(std::move(u));
+    }
+    // One gain for the whole voice keeps the sounds' natural balance.
+    std::vector<float> all;
+    for (auto& u : units) all.insert(all.end(), u.samples.begin(), u.samples.end());
+    const double gain = std::min(std::pow(10.0, (-15.0 - soundgen::rmsDb(all)) / 20.0), 0.95 / soundgen::peak(all));
+    std::sort(units.begin(), units.end(), [](const Unit& a, const Unit& b) { return a.name < b.name; });
+    std::string ind, dif;
+    for (auto& u : units) {
+        for (float& v : u.samples) v = static_cast<float>(v * gain);
+        auto bytes = soundgen::toUnsigned8(u.samples);
+        if (bytes.size() > 65535) bytes.resize(65535);
+        VoiceUnits::IndexRecord rec{u.name, static_cast<std::uint16_t>(bytes.size()),
+                                    static_cast<std::uint32_t>(dif.size())};
+        ind += VoiceUnits::encodeIndexRecord(rec);
+        dif.append(bytes.begin(), bytes.end());
+    }
+    const fs::path out = arg(opts, "--out");
+    fs::create_directories(out);
+    const std::string name = arg(opts, "--name");
+    std::ofstream(out / (name + ".IND"), std::ios::binary) << ind;
+    std::ofstream(out / (name + ".DIF"), std::ios::binary) << dif;
+    std::printf("mkvoice: %s: %zu units, %.1f s of sound\n", name.c_str(), units.size(), dif.size() / double(kRate));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: mkvoice inventory|synth OPTIONS\n");
+        return 2;
+    }
+    const std::string cmd = argv[1];
+    std::map<std::string, std::string> opts;
+    std::vector<std::string> rest;
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.rfind("--", 0) == 0 && i + 1 < argc) opts[a] = argv[++i];
+        else rest.push_back(a);
+    }
+    if (cmd == "inventory") return inventory(opts, rest);
+    if (cmd == "synth") return synth(opts);
+    std::fprintf(stderr, "mkvoice: unknown command %s\n", cmd.c_str());
+    return 2;
+}
