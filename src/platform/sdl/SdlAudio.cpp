@@ -33,10 +33,6 @@ void Audio::closeAll() {
 bool Audio::init() {
     if (initState_ == 0) {
         initState_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 ? 1 : -1;
-        if (initState_ > 0) {
-            const char* d = SDL_GetCurrentAudioDriver();
-            dummyDriver_ = d && (std::strcmp(d, "dummy") == 0 || std::strcmp(d, "disk") == 0);
-        }
     }
     return initState_ > 0;
 }
@@ -52,25 +48,15 @@ bool Audio::start(Stream& s, int rate, int bits, int channels) {
     s.silence = bits == 8 ? 0x80 : 0;
     s.samples = kDeviceSamples;
     s.rate = rate;
-    s.bytesPerSecond = rate * channels * (bits / 8);
-    s.paced = dummyDriver_;
     // No format changes allowed: SDL converts, the callback sees our bytes.
     s.id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!s.id) return false;
-    s.startTicks = SDL_GetTicks64();
     SDL_PauseAudioDevice(s.id, 0);
     return true;
 }
 
 void SDLCALL Audio::feed(void* user, Uint8* out, int len) {
     auto& s = *static_cast<Stream*>(user);
-    if (s.paced) {
-        // The dummy driver asks for data as fast as it can: hold it to the clock.
-        std::uint64_t due = s.startTicks + s.bytesFed * 1000 / std::max(1, s.bytesPerSecond);
-        std::uint64_t now = SDL_GetTicks64();
-        if (due > now) SDL_Delay(static_cast<Uint32>(std::min<std::uint64_t>(due - now, 200)));
-        s.bytesFed += static_cast<std::uint64_t>(len);
-    }
     int pos = 0;
     if (!s.sound.empty()) {
         while (pos < len && (s.looping || s.offset < s.sound.size())) {
@@ -117,11 +103,6 @@ int Audio::write(WaveOut device, WaveHeader* h) {
     if (it == devices_.end()) return MMSYSERR_INVALHANDLE;
     Stream& s = *it->second;
     SDL_LockAudioDevice(s.id);
-    if (s.paced && s.queue.empty()) {
-        // Nothing was playing: the clock starts again with this block.
-        s.startTicks = SDL_GetTicks64();
-        s.bytesFed = 0;
-    }
     s.queue.push_back(h);
     SDL_UnlockAudioDevice(s.id);
     return MMSYSERR_NOERROR;

@@ -50,10 +50,6 @@ private:
         bool looping = false;
         std::atomic<bool> finished{false};
         int samples = 0, rate = 0;
-        // Pacing for drivers that do not play in real time (the dummy one).
-        std::uint64_t startTicks = 0, bytesFed = 0;
-        int bytesPerSecond = 0;
-        bool paced = false;
     };
 
     bool init();
@@ -61,7 +57,6 @@ private:
     static void SDLCALL feed(void* user, Uint8* stream, int len);
 
     int initState_ = 0;  // 0 untried, 1 ready, -1 no sound device
-    bool dummyDriver_ = false;
     std::map<WaveOut, std::unique_ptr<Stream>> devices_;
     WaveOut next_ = 1;
     std::unique_ptr<Stream> loop_, beep_;

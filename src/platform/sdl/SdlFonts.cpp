@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 
 namespace platform::sdl {
 
@@ -22,7 +23,12 @@ std::string lower(std::string s) {
 }
 
 bool fcMatch(const std::string& family, int weight, Match& m) {
-    if (!FcInit()) return false;
+    static bool ready = [] {
+        if (!FcInit()) return false;
+        std::atexit(FcFini);  // fontconfig's caches go back before the leak check
+        return true;
+    }();
+    if (!ready) return false;
     FcPattern* pat = FcPatternCreate();
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pat, FC_SPACING, FC_MONO);
