@@ -55,7 +55,7 @@ Phones fromEspeak(const std::string& e) {
         const char c = e[i];
         if (std::strchr("',_:;#%=| ", c)) { ++i; continue; }
         if (e.compare(i, 2, "@-") == 0) { i += 2; continue; }
-        if (e.compare(i, 4, "&U~") == 0) { raw.push_back("a~"); raw.push_back("w"); i += 3; continue; }
+        if (e.compare(i, 3, "&U~") == 0) { raw.push_back("a~"); raw.push_back("w"); i += 3; continue; }
         if (e.compare(i, 2, "tS") == 0) { raw.push_back("tch"); i += 2; continue; }
         if (e.compare(i, 2, "dZ") == 0) { raw.push_back("dj"); i += 2; continue; }
         if (e.compare(i, 2, "n^") == 0) { raw.push_back("nh"); i += 2; continue; }
