@@ -196,3 +196,17 @@ TEST_F(Voice, AKeyCutsEveryFurtherBufferShort) {
     ASSERT_TRUE(AuCrt::keyWaiting());
     EXPECT_EQ(AuCrt::readKeyCode(), 'q');
 }
+
+TEST_F(Voice, AnyStringIsPlayedSafely) {
+    start({{"$A", {1000, 10}}, {"$NN", {1000, 20}}, {"$K", {60000, 30}}});
+    letter('_', 70000, 40);
+    std::string all;
+    for (int c = 0; c < 256; ++c) all += char(c);
+    const std::string cases[] = {all, "[", "_", "[_", std::string(300, '/'), std::string(300, '_'),
+                                 "[" + std::string(100, 'k') + "]", "[~w]", "[^w]", "[a~~~~~~~~]", "[_s_s_s]"};
+    for (const auto& c : cases) speakPhonetic(c, false);
+    for (const auto& line : soundLog()) {
+        const auto bytes = std::stoul(line.substr(line.rfind(' ') + 1));
+        EXPECT_LE(bytes, DiphoneVoice::soundBufferSize - DiphoneVoice::headerBytes);
+    }
+}

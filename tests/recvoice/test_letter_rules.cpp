@@ -221,3 +221,18 @@ TEST_F(Rules, WordsLongerThanTheBufferGoOnAsTheNextWord) {
     EXPECT_EQ(letters, 301u);  // nothing lost
     EXPECT_EQ(groups, 255u + 1u);  // the 255 consonants are spelled, the rest is one word
 }
+
+TEST_F(Rules, AnyTextIsTranslatedSafely) {
+    rules("#(A)#=a\n%(B)%=b\n](C)[=c\n_(D)+=d\n|(E)&=e\n(F)*=f\n(G)\\=g\n(H)=\n");
+    exceptions("=\n|\n=x\nabc=\n");
+    std::string all;
+    for (int c = 0; c < 256; ++c) all += char(c);
+    const std::string cases[] = {all, std::string(1000, 'a'), std::string(600, '\''), "abc abcs abcm", "d'd'd'", "yyy www"};
+    for (const auto& c : cases) {
+        const std::string p = textToPhonetic(c);
+        ASSERT_FALSE(p.empty()) << c.size();
+        EXPECT_EQ(p.front(), '[');
+        EXPECT_EQ(p.back(), ']');
+    }
+    EXPECT_EQ(textToPhonetic("abc"), "");  // an empty alias removes the word
+}

@@ -86,3 +86,20 @@ TEST_F(Units, IndexIsReadWholeAndSearchedByBisection) {
     EXPECT_EQ(index.find("$"), nullptr);
     EXPECT_FALSE(VoiceUnits::loadVoiceIndex(path("NADA.IND"), index));
 }
+
+TEST_F(Units, AnyStringIsWalkedSafely) {
+    voice({{"$A", {10, 1}}});
+    std::string all;
+    for (int c = 0; c < 256; ++c) all += char(c);
+    const std::string cases[] = {
+        all, "[", "]", "_", "[_", "/", std::string(300, '/'), std::string(300, '_'), std::string(300, '['),
+        "[" + std::string(100, 'k') + "]", "[~w]", "[^w]", "[w]", "[a~~~~~~~~~~~~~~TIL]", "[" + std::string(50, '~') + "]",
+        "[rrrrrrrr]", "[tchtchtch]", "[_s_s_s]", "[AAAAAAAAAAAAAAAAAAAA^]",
+    };
+    for (const auto& c : cases) {
+        for (const auto& l : lookupPieces(c, index, dir.string() + "/")) {
+            EXPECT_LE(l.piece.size(), VoiceUnits::maxPiece);
+            EXPECT_FALSE(l.piece.empty());
+        }
+    }
+}
