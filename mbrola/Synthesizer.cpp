@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <tuple>
 
 #include "mbrola_api.h"
 
@@ -317,6 +318,7 @@ Synthesizer::Segment Synthesizer::half(int d, bool phonemeOnLeft, double t0, dou
     s.t1 = t1;
     if (d < 0) return s;
     const navdif::Diphone& dp = voice_.diphones[d];
+    s.middleFirst = phonemeOnLeft;
     if (phonemeOnLeft) {
         s.src0 = dp.start;
         s.src1 = dp.boundary;
@@ -343,6 +345,20 @@ int Synthesizer::nearestMark(const Segment& s, double src) const {
     if (i >= hi) return m[hi - 1];
     if (i > lo && std::abs(m[i - 1] - src) <= std::abs(m[i] - src)) return m[i - 1];
     return m[i];
+}
+
+std::tuple<int, int, double> Synthesizer::bracketMarks(const Segment& s, double src) const {
+    const navdif::Diphone& dp = voice_.diphones[s.d];
+    const uint16_t* m = voice_.marks.data() + dp.firstMark;
+    int lo = s.markLo, hi = s.markHi;
+    if (lo >= hi) {
+        lo = 0;
+        hi = int(dp.markCount);
+    }
+    int i = int(std::upper_bound(m + lo, m + hi, uint16_t(std::clamp(src, 0.0, 65535.0))) - m) - 1;
+    if (i < lo) return {m[lo], m[lo], 0.0};
+    if (i + 1 >= hi) return {m[hi - 1], m[hi - 1], 0.0};
+    return {m[i], m[i + 1], (src - m[i]) / double(m[i + 1] - m[i])};
 }
 
 void Synthesizer::addFrame(int d, int mark, double t, double gain, bool reversed) {
@@ -382,10 +398,17 @@ void Synthesizer::synthesizePhone(const Item& x, int prev, int next, bool leftMi
     // The two diphones are cross-faded over a few periods around the join.
     const double fade = std::min({1.5 * P, Na / 2, (N - Na) / 2});
     const bool voiced = voice_.phonemes[x.ph].voiced;
+    // Lengthening goes into the steady middle of the phoneme (where the
+    // diphones were cut); the half next to the neighbouring phoneme keeps its
+    // own pace, so bursts and transitions are not drawn out.
     auto source = [](const Segment& s, double t) {
         if (s.t1 <= s.t0) return t < s.t0 ? s.src0 : s.src1;
-        double r = (t - s.t0) / (s.t1 - s.t0);
-        return s.src0 + std::clamp(r, 0.0, 1.0) * (s.src1 - s.src0);
+        const double L = s.src1 - s.src0, N = s.t1 - s.t0, u = std::clamp(t - s.t0, 0.0, N);
+        if (N <= L) return s.src0 + u * L / N;
+        const double kept = 0.5 * L;  // source length played at its own pace
+        if (!s.middleFirst) return u < kept ? s.src0 + u : s.src0 + kept + (u - kept) * (L - kept) / (N - kept);
+        const double steady = N - kept;
+        return u < steady ? s.src0 + u * (L - kept) / steady : s.src0 + (L - kept) + (u - steady);
     };
     while (nextMark_ < T + N) {
         double t = nextMark_;
@@ -413,7 +436,15 @@ void Synthesizer::synthesizePhone(const Item& x, int prev, int next, bool leftMi
                 lastFrameD_ = p.s->d;
                 lastFrameMark_ = m;
             }
-            addFrame(p.s->d, m, t, p.w, reversed);
+            if (voiced) {
+                // A lengthened voiced sound moves between neighbouring periods
+                // gradually rather than in steps of repeated frames.
+                auto [m0, m1, alpha] = bracketMarks(*p.s, source(*p.s, t));
+                addFrame(p.s->d, m0, t, p.w * (1 - alpha), false);
+                if (alpha > 0) addFrame(p.s->d, m1, t, p.w * alpha, false);
+            } else {
+                addFrame(p.s->d, m, t, p.w, reversed);
+            }
         }
         nextMark_ += hop;
     }

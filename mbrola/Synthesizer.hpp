@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "voice_format.hpp"
@@ -49,6 +50,7 @@ private:
         double src0 = 0, src1 = 0;   // source range inside the diphone
         double t0 = 0, t1 = 0;       // target range, output samples
         int markLo = 0, markHi = 0;  // marks of the diphone that belong to this half
+        bool middleFirst = false;    // the phoneme's middle is at src0, not src1
     };
 
     void fail(int code, const std::string& text);
@@ -59,6 +61,8 @@ private:
     void synthesizePhone(const Item& x, int prev, int next, bool leftMissing, bool rightMissing);
     Segment half(int d, bool phonemeOnLeft, double t0, double t1) const;
     int nearestMark(const Segment& s, double src) const;
+    // The marks either side of a source position and how far it lies between them.
+    std::tuple<int, int, double> bracketMarks(const Segment& s, double src) const;
     void addFrame(int d, int mark, double t, double gain, bool reversed);
     double f0At(double t) const;
     void growTo(int64_t end);
