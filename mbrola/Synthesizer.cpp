@@ -19,6 +19,10 @@ constexpr double kPi = 3.14159265358979323846;
 // Phonemes waiting for a later pitch target before they are spoken anyway.
 constexpr std::size_t kMaxHeld = 24;
 constexpr double kMaxDurationMs = 60000;
+// No phoneme line is this long; a text that never ends its line must not fill the buffer.
+constexpr std::size_t kMaxLine = 1024;
+// Room kept for a flush, so that one always fits.
+constexpr std::size_t kFlushReserve = 16;
 
 std::vector<std::string> words(const std::string& s) {
     std::istringstream in(s);
@@ -122,9 +126,10 @@ void Synthesizer::fail(int code, const std::string& text) {
 }
 
 void Synthesizer::setFreq(int hz) {
-    // The timing of what is already queued was set at the old rate.
     if (hz < 8000 || hz > 48000) return;
     freq_ = hz;
+    // What is queued was timed at the old rate.
+    reset();
 }
 
 int Synthesizer::diphone(int left, int right) const {
@@ -147,7 +152,8 @@ int Synthesizer::write(const char* text) {
         fail(MBR_ERR_TOO_LONG, "text of " + std::to_string(len) + " bytes is longer than the input buffer");
         return 0;
     }
-    if (error_ || used_ + len > MBR_INPUT_BUFFER_SIZE) return 0;
+    const std::size_t room = MBR_INPUT_BUFFER_SIZE + (flushing_ ? kFlushReserve : 0);
+    if (error_ || used_ + len > room) return 0;
     used_ += len;
     partial_.append(text, len);
     std::size_t from = 0, nl;
@@ -161,6 +167,11 @@ int Synthesizer::write(const char* text) {
         partial_.clear();
     } else {
         partial_.erase(0, from);
+        if (partial_.size() > kMaxLine) {
+            fail(MBR_ERR_SYNTAX, "line longer than " + std::to_string(kMaxLine) + " bytes");
+            used_ -= partial_.size();
+            partial_.clear();
+        }
     }
     return int(len);
 }
@@ -172,7 +183,10 @@ int Synthesizer::flush() {
     }
     // A last line without its line end is complete at a flush.
     std::string text = partial_.empty() ? "#\n" : "\n#\n";
-    return write(text.c_str()) ? 1 : 0;
+    flushing_ = true;
+    int taken = write(text.c_str());
+    flushing_ = false;
+    return taken ? 1 : 0;
 }
 
 void Synthesizer::parseLine(const std::string& raw, std::size_t bytes) {

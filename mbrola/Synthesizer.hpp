@@ -79,6 +79,7 @@ private:
     // Input.
     std::string partial_;
     std::size_t used_ = 0;
+    bool flushing_ = false;
     std::deque<Item> queue_;
     double totalMs_ = 0;      // duration parsed since the last reset
     int lastParsed_ = 0;      // phoneme of the last line parsed

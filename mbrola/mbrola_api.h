@@ -33,7 +33,7 @@ extern "C" {
 #define MBR_ERR_FORMAT -2        /* the voice file is damaged or not a voice */
 #define MBR_ERR_PHONEME -3       /* a phoneme the voice does not have */
 #define MBR_ERR_DIPHONE -4       /* a pair of phonemes the voice has no diphone for */
-#define MBR_ERR_SYNTAX -5        /* a line that is not a phoneme line */
+#define MBR_ERR_SYNTAX -5        /* a line that is not a phoneme line, or longer than 1024 bytes */
 #define MBR_ERR_TOO_LONG -6      /* a text longer than the whole input buffer */
 #define MBR_ERR_NOT_READY -7     /* no voice: init_MBR has not succeeded */
 #define MBR_ERR_ARGUMENT -8      /* a null pointer or a value out of range */
@@ -63,7 +63,9 @@ MBR_API void reset_MBR(void);
  * the whole buffer also sets MBR_ERR_TOO_LONG. A line is checked when it is
  * complete, so an unknown phoneme is reported by the write that ends its line. */
 MBR_API int write_MBR(const char* text);
-/* Same as writing "#\n". Returns 1, or 0 when there is no room for it. */
+/* Same as writing "#\n" (ending a last line first); a little room is kept for
+ * it, so it fits whenever the buffer was not filled by flushes. Returns 1, or
+ * 0 when it does not fit or an error is pending. */
 MBR_API int flush_MBR(void);
 /* Synthesises what is ready and copies at most n samples into buffer. Returns
  * the number of samples, 0 when none is ready, or a negative error code. */
@@ -80,8 +82,9 @@ MBR_API void lastErrorStr_MBR(char* buffer, int length);
 MBR_API void setNoError_MBR(int no_error);
 MBR_API int getNoError_MBR(void);
 
-/* Output rate in Hz (8000 to 48000). Durations and pitch stay as asked; the
- * voice's timbre scales with the rate, as no resampling is done. */
+/* Output rate in Hz (8000 to 48000; other values are ignored). Durations and
+ * pitch stay as asked; the voice's timbre scales with the rate, as no
+ * resampling is done. Changing it drops pending input, as reset_MBR. */
 MBR_API void setFreq_MBR(int freq);
 MBR_API int getFreq_MBR(void);
 /* Gain applied to every sample (1.0 unchanged; samples are clipped). */

@@ -122,12 +122,14 @@ TEST_F(Tiny, BoundedInputBuffer) {
     EXPECT_GT(taken + line.size(), std::size_t(MBR_INPUT_BUFFER_SIZE));
     EXPECT_LE(taken, std::size_t(MBR_INPUT_BUFFER_SIZE));
     EXPECT_EQ(lastError_MBR(), 0);
+    // A flush still fits.
+    EXPECT_EQ(flush_MBR(), 1);
     // Reading makes room again, and nothing written was lost.
     auto got = drain();
+    EXPECT_EQ(got.size(), taken / line.size() * 160);
     EXPECT_EQ(write_MBR(line.c_str()), int(line.size()));
     flush_MBR();
-    auto rest = drain();
-    EXPECT_EQ(got.size() + rest.size(), (taken / line.size() + 1) * 160);
+    EXPECT_EQ(drain().size(), 160u);
 }
 
 TEST_F(Tiny, UnknownPhonemeIsAnError) {
@@ -155,9 +157,11 @@ TEST_F(Tiny, MissingDiphoneIsAnError) {
 }
 
 TEST_F(Tiny, BadLinesAreSyntaxErrors) {
-    for (const char* line : {"a\n", "a x\n", "a -5\n", "a 100 50\n", "a 100 50 0\n", "a 100 50 abc\n", "a 1e9\n"}) {
+    const std::string endless = "a 100" + std::string(1100, ' ');  // a line that never ends
+    for (std::string line : {"a\n", "a x\n", "a -5\n", "a 100 50\n", "a 100 50 0\n", "a 100 50 abc\n", "a 1e9\n",
+                             endless.c_str()}) {
         reset_MBR();
-        write_MBR(line);
+        write_MBR(line.c_str());
         EXPECT_EQ(lastError_MBR(), MBR_ERR_SYNTAX) << line;
     }
 }
@@ -189,8 +193,11 @@ TEST_F(Tiny, FrequencyVolumeAndInformation) {
     setVolumeRatio_MBR(1.0f);
 
     // Another output rate keeps durations and pitch.
-    setFreq_MBR(22050);
+    write_MBR("a 100\n");
+    setFreq_MBR(22050);  // drops what was timed at the old rate
     EXPECT_EQ(getFreq_MBR(), 22050);
+    flush_MBR();
+    EXPECT_EQ(drain().size(), 0u);
     reset_MBR();
     auto fast = speak("_ 20\na 300 0 120 100 120\n_ 20\n");
     EXPECT_EQ(fast.size(), std::size_t(340 * 22.05 + 0.5));
