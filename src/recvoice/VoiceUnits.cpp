@@ -292,7 +292,8 @@ namespace {
 
 class Probe final : public Walker {
 public:
-    Probe(const VoiceIndex& index, const std::string& letters) : index_(index), letters_(letters) {}
+    Probe(const VoiceIndex& index, const std::string& letters, LetterCache* cache)
+        : index_(index), letters_(letters), cache_(cache) {}
     std::vector<PieceLookup> lookups;
 
 protected:
@@ -300,7 +301,10 @@ protected:
         return index_.find(upper(piece)) != nullptr;
     }
     bool letterRecording(const std::string& piece) override {
-        return findWaveData(letters_ + piece + ".wav", nullptr);
+        if (!cache_) return findWaveData(letters_ + piece + ".wav", nullptr);
+        auto it = cache_->find(piece);
+        if (it == cache_->end()) it = cache_->emplace(piece, findWaveData(letters_ + piece + ".wav", nullptr)).first;
+        return it->second;
     }
     void noise() override {}
     void silence(std::int32_t) override {}
@@ -317,13 +321,14 @@ protected:
 private:
     const VoiceIndex& index_;
     const std::string& letters_;
+    LetterCache* cache_;
 };
 
 }  // namespace
 
 std::vector<PieceLookup> lookupPieces(const std::string& phonetic, const VoiceIndex& index,
-                                      const std::string& lettersDirectory) {
-    Probe probe(index, lettersDirectory);
+                                      const std::string& lettersDirectory, LetterCache* cache) {
+    Probe probe(index, lettersDirectory, cache);
     probe.walk(phonetic, false, Pauses{});
     return std::move(probe.lookups);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -73,8 +74,11 @@ struct PieceLookup {
     bool found = false;   // the database (or the letters folder) has it
     bool covered = false; // found, or every fallback under it found sound
 };
+// Whether each letter recording exists, kept across calls by a caller that
+// looks up many texts (a word list would open the same files again and again).
+using LetterCache = std::map<std::string, bool>;
 std::vector<PieceLookup> lookupPieces(const std::string& phonetic, const VoiceIndex& index,
-                                      const std::string& lettersDirectory);
+                                      const std::string& lettersDirectory, LetterCache* cache = nullptr);
 
 // The sample data of a RIFF WAVE file: "RIFF", "fmt " at byte 12, chunks
 // walked to "data". False for anything else or an empty data chunk.

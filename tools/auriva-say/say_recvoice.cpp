@@ -182,6 +182,7 @@ std::string voiceBase(const Options& o) {
 struct PieceSet {
     VoiceUnits::VoiceIndex index;
     std::string letters = lettersDirectory();
+    VoiceUnits::LetterCache letterCache;
     std::vector<std::string> order;
     std::map<std::string, VoiceUnits::PieceLookup> seen;
 
@@ -247,7 +248,8 @@ int unitsFile(const std::vector<std::string>& args) {
         if (end == std::string::npos) end = text->size();
         const std::string word = text->substr(start, end - start);
         start = end + 1;
-        for (const auto& l : VoiceUnits::lookupPieces(LetterRules::textToPhonetic(word), set.index, set.letters))
+        for (const auto& l : VoiceUnits::lookupPieces(LetterRules::textToPhonetic(word), set.index, set.letters,
+                                                       &set.letterCache))
             set.add(l);
     }
     for (const std::string& piece : set.order)
