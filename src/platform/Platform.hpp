@@ -229,3 +229,27 @@ std::optional<std::string> readTextFile(const std::string& name, bool* wasUtf8 =
 void setScreenSource(std::function<std::vector<std::string>()>);
 
 }  // namespace platform
+
+// ---------------------------------------------------------------- registry (read only)
+// The registry is a text file the installation writes, laid out as an
+// exported registry: "[HKEY_LOCAL_MACHINE\key\path]" opens a key, then
+// @="text" sets its default value, "name"="text" a named one (REG_SZ, "\\"
+// and "\"" escaped), "name"=dword:0000002a a number; ";" starts a comment.
+// It is registro.txt in the data folder, or the file $AURIVA_REGISTRY names.
+// Key and value names match without regard to case, as on Windows.
+namespace platform {
+
+using RegKey = std::uintptr_t;  // 0: none
+constexpr RegKey HKEY_LOCAL_MACHINE = 0x80000002u;
+enum : std::uint32_t { REG_NONE = 0, REG_SZ = 1, REG_DWORD = 4 };
+enum : int { ERROR_SUCCESS = 0, ERROR_FILE_NOT_FOUND = 2, ERROR_INVALID_HANDLE = 6, ERROR_MORE_DATA = 234 };
+
+int regOpenKey(RegKey root, const std::string& subKey, RegKey& out);
+// With data null only the type and size are given. Text values count their
+// final zero byte. A buffer smaller than the value gives ERROR_MORE_DATA.
+int regQueryValue(RegKey key, const std::string& valueName, std::uint32_t& type, std::uint8_t* data,
+                  std::uint32_t& size);
+int regCloseKey(RegKey key);
+std::string registryFile();  // host path
+
+}  // namespace platform
