@@ -63,8 +63,10 @@ int waveOpenDevice() {
     f.avgBytesPerSec = f.blockAlign * p.rate;
     f.bitsPerSample = p.bits;
     AuCrt::installWaveDoneHook(&waveBlockDone);
-    // The finished blocks come back to the console window, so it must exist.
+    // The finished blocks come back to the console window: without it no
+    // block would ever be reported done and every wait would last forever.
     AuCrt::ensureWindow();
+    if (!AuCrt::windowCreated() || !AuCrt::windowHandle()) return platform::MMSYSERR_INVALPARAM;
     int result = platform::MMSYSERR_NOERROR;
     for (int attempt = 1; attempt <= 100; ++attempt) {
         result = platform::waveOutOpen(p.device, f, AuCrt::windowHandle());
