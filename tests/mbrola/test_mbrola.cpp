@@ -304,3 +304,25 @@ TEST(MbrolaVoiceFile, MissingOrDamagedFilesAreRefused) {
 }
 
 }  // namespace
+
+#include <dlfcn.h>
+
+namespace {
+
+TEST(MbrolaLibrary, ExportsEveryEntryPointByName) {
+    // The engine loads the library at run time and resolves these by name.
+    void* lib = dlopen(MBROLA_TEST_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    for (const char* name :
+         {"init_MBR", "init_rename_MBR", "write_MBR", "flush_MBR", "read_MBR", "readtype_MBR", "close_MBR",
+          "reset_MBR", "lastError_MBR", "lastErrorStr_MBR", "setNoError_MBR", "getNoError_MBR", "setFreq_MBR",
+          "getFreq_MBR", "setVolumeRatio_MBR", "getVolumeRatio_MBR", "getVersion_MBR", "getDatabaseInfo_MBR",
+          "setParser_MBR", "init_Phone", "reset_Phone", "close_Phone", "appendf0_Phone"})
+        EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    auto freq = reinterpret_cast<int (*)()>(dlsym(lib, "getFreq_MBR"));
+    ASSERT_NE(freq, nullptr);
+    EXPECT_EQ(freq(), 16000);
+    dlclose(lib);
+}
+
+}  // namespace
