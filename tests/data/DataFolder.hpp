@@ -1,0 +1,37 @@
+// The build's data folder, as the tests see it (AURIVA_HOME points at it).
+#pragma once
+
+#include "platform/Platform.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace datatest {
+
+inline std::filesystem::path data() { return platform::dataFolder(); }
+
+inline std::string readBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A value of the shipped AURIVA.INI; "\x01" when the key is absent.
+inline std::string ini(const std::string& section, const std::string& key) {
+    return platform::getProfileString(section, key, "\x01", (data() / "AURIVA.INI").string());
+}
+
+inline std::uint32_t le32(const std::string& b, std::size_t at) {
+    return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
+           std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+}
+inline std::uint16_t le16(const std::string& b, std::size_t at) {
+    return std::uint16_t(std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8);
+}
+
+}  // namespace datatest

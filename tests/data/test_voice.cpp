@@ -1,0 +1,81 @@
+// The shipped settings bring the recorded voice up at every speed, its
+// databases hold every piece the word list asks for, and a faster speed
+// speaks faster.
+#include "DataFolder.hpp"
+#include "platform/headless/Headless.hpp"
+#include "recvoice/DiphoneVoice.hpp"
+#include "recvoice/LetterRules.hpp"
+#include "speaking/SpeechStartup.hpp"
+#include "speaking/SpeechState.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+using namespace datatest;
+
+namespace {
+
+std::size_t bytesPlayed() {
+    std::size_t n = 0;
+    for (auto& b : platform::headless::soundBlocks()) n += b.size();
+    return n;
+}
+
+}  // namespace
+
+TEST(Voice, StartsWithResultZeroAtEverySpeed) {
+    ::unsetenv("AURIVA_WINDIR");
+    SpeechState::initialize();
+    for (int speed = 1; speed <= 5; ++speed) {
+        SpeechStartup::loadSpeedSettings(speed);
+        EXPECT_EQ(DiphoneVoice::startRecordedVoice(), 0) << "speed " << speed << ": " << DiphoneVoice::voiceName();
+        DiphoneVoice::stopRecordedVoice();
+    }
+}
+
+TEST(Voice, NoPieceOfTheWordListIsMissing) {
+    ::unsetenv("AURIVA_WINDIR");
+    SpeechState::initialize();
+    SpeechStartup::loadSpeedSettings(3);
+    ASSERT_EQ(DiphoneVoice::startRecordedVoice(), 0);
+    auto text = platform::readTextFile(AURIVA_WORDLIST);
+    if (!text) GTEST_SKIP() << "no word list at " << AURIVA_WORDLIST;
+    std::istringstream in(*text);
+    std::size_t pieces = 0, missing = 0;
+    std::map<std::string, std::string> examples;
+    for (std::string w; std::getline(in, w);) {
+        for (auto& l : DiphoneVoice::lookupPieces(LetterRules::textToPhonetic(w))) {
+            if (l.depth != 0) continue;
+            ++pieces;
+            if (!l.covered) {
+                ++missing;
+                examples.emplace(l.piece, w);
+            }
+        }
+    }
+    std::string list;
+    for (auto& [piece, word] : examples) list += " " + piece + " (" + word + ")";
+    EXPECT_EQ(missing, 0u) << missing << " of " << pieces << " pieces missing:" << list;
+    EXPECT_GT(pieces, 1000000u);
+    DiphoneVoice::stopRecordedVoice();
+}
+
+TEST(Voice, EachSpeedSpeaksFasterThanTheOneBefore) {
+    ::unsetenv("AURIVA_WINDIR");
+    SpeechState::initialize();
+    std::size_t before = 0;
+    for (int speed = 1; speed <= 5; ++speed) {
+        SpeechStartup::loadSpeedSettings(speed);
+        ASSERT_EQ(DiphoneVoice::startRecordedVoice(), 0);
+        platform::headless::clearSoundLog();
+        DiphoneVoice::speakPhonetic(
+            LetterRules::textToPhonetic(platform::utf8ToCp1252("Qual o nome do arquivo de modelos da página")), false);
+        const std::size_t played = bytesPlayed();
+        EXPECT_GT(played, 11025u) << "speed " << speed;
+        if (speed > 1) EXPECT_LT(played * 100, before * 95) << "speed " << speed << " is not faster";
+        before = played;
+        DiphoneVoice::stopRecordedVoice();
+    }
+}
