@@ -90,6 +90,15 @@ wait "$app"
 status=$?
 [ "$status" -eq 0 ] || fail "navira ended with code $status"
 
+# The same page from the headless backend, byte for byte.
+mkdir -p "$work/headless"
+cp casa.PAG "$work/headless/"
+printf 'key Enter\nkey Enter\n' > "$work/headless/keys.txt"
+(cd "$work/headless" && env -u AURIVA_WINDIR AURIVA_PLATFORM=headless AURIVA_KEYS=keys.txt \
+    AURIVA_HOME="$data" HOME="$work/home" "$navira" casa.PAG >/dev/null 2>&1) ||
+    fail "the headless run failed"
+cmp -s casa.htm "$work/headless/casa.htm" || fail "the SDL and headless runs wrote different pages"
+
 grep -q '<title>Página de teste</title>' casa.htm || fail "the page lacks its title"
 grep -q '<h2>Primeiro tópico</h2>' casa.htm || fail "the page lacks its topic"
 grep -q '^<li>Um item' casa.htm || fail "the page lacks its list item"

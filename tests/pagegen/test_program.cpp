@@ -418,15 +418,38 @@ TEST_F(Navira, MissingTemplateIsReportedAtEveryRequest) {
     EXPECT_EQ(countRows(r, (dir_ / "nenhum.mdl").string()), 3) << screenText(r);
 }
 
-TEST_F(Navira, TemplateWithoutTheRequestedSections) {
+struct SectionsCase {
+    const char* name;
+    const char* templ;
+    const char* html;
+    int notices;
+};
+
+void PrintTo(const SectionsCase& c, std::ostream* os) { *os << c.name; }
+
+class NaviraSections : public Navira, public ::testing::WithParamInterface<SectionsCase> {};
+
+TEST_P(NaviraSections, MissingSectionIsReportedAndNothingIsWrittenForIt) {
+    const SectionsCase& c = GetParam();
     writeBytes(dir_ / "casa.PAG", kCasa);
-    writeBytes(dir_ / "so-cabeca.mdl", "<<<CABE\xC3\x87" "ALHO>>>\n<h1>[T\xC3\x8DTULO]</h1>\n");
-    settings_["MODELO"] = (dir_ / "so-cabeca.mdl").string();
+    writeBytes(dir_ / "modelo.mdl", c.templ);
+    settings_["MODELO"] = (dir_ / "modelo.mdl").string();
     Result r = run({"casa.PAG"}, "key Enter\nkey Enter\n");
     EXPECT_EQ(r.status, 0) << r.errors;
-    EXPECT_EQ(readBytes(dir_ / "casa.htm"), crlf("<h1>Casa de praia</h1>\nTexto da casa.\n<li>Dois quartos\n"));
-    EXPECT_EQ(countRows(r, "Arquivo de modelos n\xC3\xA3o tem a se\xC3\xA7\xC3\xA3o pedida"), 2) << screenText(r);
+    EXPECT_EQ(readBytes(dir_ / "casa.htm"), crlf(c.html));
+    EXPECT_EQ(countRows(r, "Arquivo de modelos n\xC3\xA3o tem a se\xC3\xA7\xC3\xA3o pedida"), c.notices)
+        << screenText(r);
+    EXPECT_EQ(readBytes(dir_ / "modelo.mdl"), c.templ);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Template, NaviraSections,
+    ::testing::Values(
+        SectionsCase{"HeadOnlyWithoutEndLine", "<<<CABE\xC3\x87" "ALHO>>>\n<h1>[T\xC3\x8DTULO]</h1>\n",
+                     "<h1>Casa de praia</h1>\nTexto da casa.\n<li>Dois quartos\n", 2},
+        SectionsCase{"NoSectionsAtAll", "<html>\n[T\xC3\x8DTULO]\n</html>\n", "Texto da casa.\n<li>Dois quartos\n", 3},
+        SectionsCase{"EmptyTemplate", "", "Texto da casa.\n<li>Dois quartos\n", 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- the output file
 
