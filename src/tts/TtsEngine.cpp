@@ -1,0 +1,149 @@
+#include "TtsEngine.hpp"
+
+#include "TtsOutput.hpp"
+#include "console/auwav.hpp"
+#include "mbrola.hpp"
+#include "minireg.hpp"
+#include "platform/Platform.hpp"
+#include "uttsInic.hpp"
+#include "uttsPortug.hpp"
+#include "uttsPreproc.hpp"
+#include "uttsProsodia.hpp"
+
+#include <cstring>
+
+namespace TtsEngine {
+
+namespace {
+
+constexpr const char* kDatabasesKey = "SOFTWARE\\TCTS\\Mbrola\\databases\\";
+
+struct Engine {
+    std::string outputName;
+    bool toFile = false;
+    char lastError[256] = {};
+    double pitchFactor = 1.0, durationFactor = 1.0;
+};
+
+Engine& engine() {
+    static Engine e;
+    return e;
+}
+
+void setLastError(const char* text) {
+    auto& buf = engine().lastError;
+    std::strncpy(buf, text, sizeof buf - 1);
+    buf[sizeof buf - 1] = 0;
+}
+
+std::string orDefault(const std::string& value, const char* fallback) { return value.empty() ? fallback : value; }
+
+}  // namespace
+
+void TtsSetOutputFile(const std::string& name) { engine().outputName = name; }
+
+bool TtsInitialize(const std::string& database, const std::string& rulesFile, const std::string& exceptionsFile,
+                   const std::string& abbreviationsFile, const std::string& prosodyFile,
+                   const std::string& diphonesFile) {
+    Engine& e = engine();
+    if (!mbrola::LoadMbrola()) return false;
+
+    std::string db = orDefault(database, "br4");
+    const std::string rules = orDefault(rulesFile, "portug.nrl");
+    const std::string exceptions = orDefault(exceptionsFile, "portug.exc");
+    const std::string abbreviations = orDefault(abbreviationsFile, "portug.abr");
+    const std::string prosody = orDefault(prosodyFile, "portug.pro");
+    const std::string diphones = orDefault(diphonesFile, "portug.dfn");
+
+    // An installed voice is known by its name; the registry gives its file.
+    std::string registered;
+    if (minireg::RegReadString(platform::HKEY_LOCAL_MACHINE, kDatabasesKey + db + "\\", registered))
+        db = registered.empty() ? "c:\\orafon\\zanfotts\\br4" : registered;
+
+    if (mbrola::init_MBR(platform::hostPath(db).c_str()) < 0) {
+        mbrola::UnloadMbrola();
+        return false;
+    }
+    mbrola::setNoError_MBR(1);
+
+    uttsInic::FreeRules();
+    uttsProsodia::FreeDiphoneList();
+    if (!uttsInic::LoadLexicon(rules, exceptions)) {
+        setLastError("Erro na base de dados de portugu\xEAs");
+        return false;
+    }
+    if (!uttsPreproc::LoadAbbreviations(abbreviations)) {
+        setLastError("Erro no arquivo de abreviaturas");
+        return false;
+    }
+    if (!uttsProsodia::LoadProsody(prosody) || !uttsProsodia::LoadDiphoneList(diphones)) {
+        setLastError("Erro no arquivo de pros\xF3" "dia");
+        return false;
+    }
+
+    if (e.outputName.empty()) {
+        // A file still open from an earlier start keeps what it was given.
+        TtsOutput::FinishOutputFile();
+        e.toFile = false;
+        return true;
+    }
+    switch (TtsOutput::CreateOutputFile(e.outputName)) {
+    case 0:
+        e.toFile = true;
+        return true;
+    case 2:
+        setLastError("Arquivo de sa\xED" "da n\xE3o pode ser criado");
+        e.toFile = false;
+        return false;
+    default:
+        e.toFile = false;
+        return false;
+    }
+}
+
+void TtsSetFactors(double pitch, double duration) {
+    engine().pitchFactor = pitch;
+    engine().durationFactor = duration;
+}
+
+bool TtsSpeak(const std::string& text) {
+    Engine& e = engine();
+    if (uttsPreproc::trim(text).empty()) return true;
+    // Speaking before a successful start would call into no library.
+    if (!mbrola::MbrolaLoaded()) return false;
+    const std::string normalized = uttsPreproc::NormalizeText(text);
+    const auto tokens = uttsProsodia::Tokenize(normalized);
+    const auto patterns = uttsProsodia::AssignPatterns(tokens);
+    const auto phonemes = uttsPortug::Transcribe(patterns);
+    const auto lines = uttsProsodia::TimeAndPitch(phonemes, e.pitchFactor, e.durationFactor);
+    return TtsOutput::SpeakLines(lines, e.toFile);
+}
+
+void TtsStop() {
+    if (!engine().toFile) auwav::waveStop();
+}
+
+bool TtsIsBusy() {
+    if (engine().toFile) return false;
+    return auwav::waveIsPlaying();
+}
+
+void TtsClose() {
+    Engine& e = engine();
+    if (e.toFile) TtsOutput::FinishOutputFile();
+    e.toFile = false;
+    uttsInic::FreeRules();
+    uttsProsodia::FreeDiphoneList();
+    if (mbrola::MbrolaLoaded()) {
+        mbrola::close_MBR();
+        mbrola::UnloadMbrola();
+    }
+}
+
+const char* TtsLastError() { return engine().lastError; }
+
+double pitchFactor() { return engine().pitchFactor; }
+double durationFactor() { return engine().durationFactor; }
+bool writingToFile() { return engine().toFile; }
+
+}  // namespace TtsEngine

@@ -1,0 +1,31 @@
+// The built-in Portuguese voice: start-up with its data files and the
+// synthesizer library, and speaking a text through all the stages.
+#pragma once
+
+#include <string>
+
+namespace TtsEngine {
+
+// Takes effect at the next TtsInitialize; empty: play the samples.
+void TtsSetOutputFile(const std::string& name);
+// Empty arguments take the defaults "br4", "portug.nrl", "portug.exc",
+// "portug.abr", "portug.pro", "portug.dfn".
+bool TtsInitialize(const std::string& database, const std::string& rulesFile, const std::string& exceptionsFile,
+                   const std::string& abbreviationsFile, const std::string& prosodyFile,
+                   const std::string& diphonesFile);
+void TtsSetFactors(double pitchFactor, double durationFactor);
+// Returns once every sample is queued for playback or written.
+bool TtsSpeak(const std::string& text);
+void TtsStop();
+bool TtsIsBusy();
+// Finishes the output file, releases the tables and the library.
+void TtsClose();
+// The text of the last start-up failure (at most 255 characters).
+const char* TtsLastError();
+
+// The engine's state as the tests see it.
+double pitchFactor();
+double durationFactor();
+bool writingToFile();
+
+}  // namespace TtsEngine

@@ -1,0 +1,173 @@
+#include "TtsOutput.hpp"
+
+#include "console/auwav.hpp"
+#include "mbrola.hpp"
+#include "platform/Platform.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace TtsOutput {
+
+namespace {
+
+struct Output {
+    std::vector<short> chunk = std::vector<short>(kChunkSamples);
+    std::vector<std::uint8_t> image = std::vector<std::uint8_t>(kHeaderBytes + 2 * kChunkSamples);
+    std::uint32_t collected = 0;
+    std::FILE* file = nullptr;
+    std::string hostName;  // of the open file, for rewriting its header
+};
+
+Output& out() {
+    static Output o;
+    return o;
+}
+
+void put16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void put32(std::uint8_t* p, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(v >> (8 * k));
+}
+
+void playCollected() {
+    Output& o = out();
+    auto header = BuildWaveHeader(kRate, kBits, kChannels, o.collected);
+    std::memcpy(o.image.data(), header.data(), kHeaderBytes);
+    // The player copies the samples, so the image is free again at once.
+    auwav::wavePlayImage(o.image.data(), kHeaderBytes + o.collected);
+    o.collected = 0;
+}
+
+// The synthesizer is a C library and raises nothing; a negative count is its
+// way of saying the read failed.
+int readSamples(bool& result) {
+    Output& o = out();
+    int got = 0;
+    try {
+        got = mbrola::read_MBR(o.chunk.data(), kChunkSamples);
+    } catch (...) {
+        got = -1;
+    }
+    if (got < 0) {
+        if (mbrola::lastError_MBR() != 0) {
+            mbrola::reset_MBR();
+            result = false;
+        }
+        return 0;
+    }
+    return got > kChunkSamples ? 2 * kChunkSamples : 2 * got;
+}
+
+}  // namespace
+
+std::array<std::uint8_t, kHeaderBytes> BuildWaveHeader(std::uint32_t rate, std::uint16_t bits,
+                                                       std::uint16_t channels, std::uint32_t dataLength) {
+    std::array<std::uint8_t, kHeaderBytes> h{};
+    const std::uint16_t blockAlign = static_cast<std::uint16_t>((bits / 8) * channels);
+    std::memcpy(h.data(), "RIFF", 4);
+    put32(h.data() + 4, dataLength + 36);
+    std::memcpy(h.data() + 8, "WAVEfmt ", 8);
+    put32(h.data() + 16, 16);
+    put16(h.data() + 20, 1);
+    put16(h.data() + 22, channels);
+    put32(h.data() + 24, rate);
+    put32(h.data() + 28, rate * blockAlign);
+    put16(h.data() + 32, blockAlign);
+    put16(h.data() + 34, bits);
+    std::memcpy(h.data() + 36, "data", 4);
+    put32(h.data() + 40, dataLength);
+    return h;
+}
+
+int CreateOutputFile(const std::string& name) {
+    Output& o = out();
+    // A file left open by an earlier start is finished first, so that its
+    // samples keep a header that counts them.
+    if (o.file) FinishOutputFile();
+    const std::string host = platform::hostPath(name);
+    std::FILE* f = std::fopen(host.c_str(), "wb");
+    if (!f) return 1;
+    auto header = BuildWaveHeader(kRate, kBits, kChannels, 0);
+    if (std::fwrite(header.data(), 1, kHeaderBytes, f) != kHeaderBytes || std::fflush(f) != 0) {
+        std::fclose(f);
+        return 2;
+    }
+    o.file = f;
+    o.hostName = host;
+    return 0;
+}
+
+bool OutputFileOpen() { return out().file != nullptr; }
+
+void FinishOutputFile() {
+    Output& o = out();
+    if (!o.file) return;
+    std::fclose(o.file);
+    o.file = nullptr;
+    std::FILE* f = std::fopen(o.hostName.c_str(), "r+b");
+    if (!f) return;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        if (size >= static_cast<long>(kHeaderBytes) && std::fseek(f, 0, SEEK_SET) == 0) {
+            auto header = BuildWaveHeader(kRate, kBits, kChannels, static_cast<std::uint32_t>(size - kHeaderBytes));
+            std::fwrite(header.data(), 1, kHeaderBytes, f);
+        }
+    }
+    std::fclose(f);
+}
+
+bool SpeakLines(const std::vector<std::string>& lines, bool toFile) {
+    Output& o = out();
+    // Our own samples play unaltered, at their rate and depth.
+    const bool faster = auwav::waveFaster, compress = auwav::waveCompress;
+    auwav::waveFaster = false;
+    auwav::waveCompress = false;
+
+    mbrola::reset_MBR();
+    o.collected = 0;
+    bool result = true;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const bool last = i + 1 == lines.size();
+        if (lines[i].empty() && !last) continue;
+        const std::string line = lines[i] + "\r\n";
+        mbrola::write_MBR(line.c_str());
+        if (mbrola::lastError_MBR() != 0) {
+            mbrola::reset_MBR();
+            result = false;
+        }
+        if (last) mbrola::flush_MBR();
+        int n = readSamples(result);
+        while (n > 0) {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(o.chunk.data());
+            if (toFile) {
+                if (!o.file || std::fwrite(bytes, 1, static_cast<std::size_t>(n), o.file) != static_cast<std::size_t>(n))
+                    result = false;
+            } else {
+                if (o.collected + static_cast<std::uint32_t>(n) >= kImageFlushBytes && o.collected > 0) playCollected();
+                std::memcpy(o.image.data() + kHeaderBytes + o.collected, bytes, static_cast<std::size_t>(n));
+                o.collected += static_cast<std::uint32_t>(n);
+            }
+            n = 2 * mbrola::read_MBR(o.chunk.data(), kChunkSamples);
+            if (n > 2 * kChunkSamples) n = 2 * kChunkSamples;
+        }
+    }
+    if (!toFile && o.collected > 0) {
+        if (o.collected < kMinimumTail) {
+            std::memset(o.image.data() + kHeaderBytes + o.collected, 0, kMinimumTail - o.collected);
+            o.collected = kMinimumTail;
+        }
+        playCollected();
+    }
+    if (toFile && o.file && std::fflush(o.file) != 0) result = false;
+
+    auwav::waveFaster = faster;
+    auwav::waveCompress = compress;
+    return result;
+}
+
+}  // namespace TtsOutput

@@ -1,0 +1,25 @@
+// The built-in voice as the synthesizer dispatcher sees it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ZanfoBridge {
+
+// Reads section ZANFOTTS of the settings once; ZanfoStart does it when
+// nobody did before. Call it at program start to read them then.
+void initialize();
+
+bool ZanfoStart(std::int32_t voice, std::int32_t speed, std::int32_t pitch, const std::string& outputFile);
+void ZanfoSpeak(const std::string& text);
+bool ZanfoIsBusy();
+void ZanfoStop();
+void ZanfoClose();
+
+// What the settings gave, as the tests see it.
+const std::string& databaseSetting();
+// DIR with its final backslash, and the base name.
+const std::string& dataFolderSetting();
+const std::string& baseSetting();
+
+}  // namespace ZanfoBridge
