@@ -1,6 +1,7 @@
 #include "SynthDispatcher.hpp"
 
 #include "console/AuCrt.hpp"
+#include "tts/ZanfoBridge.hpp"
 
 namespace SynthDispatcher {
 
@@ -13,8 +14,11 @@ void ignoreSpeak(const std::string&) {}
 bool notSpeaking(bool) { return false; }
 void ignore() {}
 
+bool zanfoIsSpeaking(bool) { return ZanfoBridge::ZanfoIsBusy(); }
+
 // The clients of the four slots. A real client replaces its stub here.
-const Client kZanfoClient = {unavailableStart, ignoreSpeak, notSpeaking, ignore, ignore};   // kind 3
+const Client kZanfoClient = {ZanfoBridge::ZanfoStart, ZanfoBridge::ZanfoSpeak, zanfoIsSpeaking,
+                             ZanfoBridge::ZanfoStop, ZanfoBridge::ZanfoClose};  // kind 3
 const Client kSapi5Client = {unavailableStart, ignoreSpeak, notSpeaking, ignore, ignore};   // kind 5
 const Client kSapi54Client = {unavailableStart, ignoreSpeak, notSpeaking, ignore, ignore};  // kind 54
 const Client kSapi4Client = {unavailableStart, ignoreSpeak, notSpeaking, ignore, ignore};   // any other kind
