@@ -47,7 +47,8 @@ extern "C" {
 #define MBR_ULAW 2  /* G.711 mu-law bytes */
 #define MBR_ALAW 3  /* G.711 A-law bytes */
 
-/* Loads the voice file; 0, or a negative error code. Replaces a voice loaded before. */
+/* Loads the voice file; 0, or a negative error code. Replaces a voice loaded
+ * before; after a failure no voice is loaded. */
 MBR_API int init_MBR(const char* database);
 /* As init_MBR, with phoneme names changed. Both lists are blank-separated
  * pairs: rename "old new ..." makes the voice's phoneme old answer to new only;
@@ -87,7 +88,8 @@ MBR_API int getNoError_MBR(void);
  * resampling is done. Changing it drops pending input, as reset_MBR. */
 MBR_API void setFreq_MBR(int freq);
 MBR_API int getFreq_MBR(void);
-/* Gain applied to every sample (1.0 unchanged; samples are clipped). */
+/* Gain applied to every sample (1.0 unchanged; samples are clipped; a
+ * negative value or one that is not a number is ignored). */
 MBR_API void setVolumeRatio_MBR(float ratio);
 MBR_API float getVolumeRatio_MBR(void);
 

@@ -27,6 +27,8 @@ TEST_F(Voice, SampleCountsEqualTheDurations) {
         {"_ 50\nb 0\no~ 180 50 130\ns2 90\n_ 10\n", 5280},        // a phoneme of no length
         {"_ 20.5\nf 40.25\na 19.25\n", 1280},                    // fractions of a millisecond add up
         {"a 100\n#\n_ 100\ni 100 50 200\n#\n", 4800},             // two flushed chunks
+        // As the engine writes them: word comments, CR LF, an empty last line.
+        {";bom\r\n_ 100 50 120\r\nb 70\r\no~ 180 80 140\r\n;.\r\n_ 250\r\n\r\n", 9600},
     };
     for (const auto& c : cases) {
         reset_MBR();

@@ -392,9 +392,14 @@ int main(int argc, char** argv) {
                 missing.push_back(L.sampa + "-" + R.sampa);
                 continue;
             }
+            long from = a.cut - margin, to = b.cut + margin;
+            if (to - from > 65535) {  // offsets inside a diphone are 16-bit
+                if (verbose) std::cerr << "  " << L.sampa << "-" << R.sampa << ": too long\n";
+                missing.push_back(L.sampa + "-" + R.sampa);
+                continue;
+            }
             auto x = resample(g_pcm, srcRate);
             auto marks = pitchMarks(x, P);
-            long from = a.cut - margin, to = b.cut + margin;
             d.firstSample = uint32_t(voice.samples.size());
             d.length = uint32_t(to - from);
             d.start = uint16_t(margin);
