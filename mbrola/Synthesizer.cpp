@@ -86,6 +86,8 @@ int Synthesizer::init(const std::string& path, const std::string& rename, const 
     for (std::size_t i = 0; i < P; ++i)
         if (voice_.phonemes[i].name == "_") silence_ = int(i);
     half_ = int(std::ceil(voice_.period));
+    window_.resize(2 * half_);
+    for (int k = -half_ + 1; k < half_; ++k) window_[k + half_] = 0.5 * (1.0 + std::cos(kPi * k / half_));
     loaded_ = true;
     error_ = 0;
     errorText_.clear();
@@ -386,7 +388,7 @@ void Synthesizer::addFrame(int d, int mark, double t, double gain, bool reversed
     for (int k = -H + 1; k < H; ++k) {
         int idx = mark + (reversed ? -k : k);
         if (idx < 0 || idx >= int(dp.length)) continue;
-        double w = 0.5 * (1.0 + std::cos(kPi * k / H)) * gain * x[idx];
+        double w = window_[k + H] * gain * x[idx];
         int64_t o = base + k - accStart_;
         if (o < 0) continue;  // already read out: cannot change
         out[o] += float(w * (1.0 - frac));

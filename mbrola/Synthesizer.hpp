@@ -75,6 +75,7 @@ private:
     std::vector<int> table_;  // left * P + right -> diphone index, -1 when none
     int silence_ = 0;
     int half_ = 0;            // frame half-width: one source period
+    std::vector<double> window_;  // Hann window over two source periods
 
     // Input.
     std::string partial_;
