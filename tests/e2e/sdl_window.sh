@@ -48,6 +48,13 @@ xdotool windowfocus --sync "$window"
 sleep 0.5
 xdotool key --delay 100 a F1 ctrl+F1 shift+Insert
 xdotool type --delay 100 'á'
+# Right Alt is AltGr: Ctrl+Alt+Q, then the braille mode on (with its tones),
+# a chord of dots 1 and 2, and the braille mode off again.
+xdotool key --delay 100 Alt_R+q Alt_R+F11
+sleep 1
+xdotool keydown f keydown d
+xdotool keyup f keyup d
+xdotool key Alt_R+F12
 sleep 1
 if command -v import >/dev/null; then
     import -window root screenshot.png
@@ -76,10 +83,13 @@ expect_in_order() {
 }
 if [ "$mode" = probe ]; then
     expect_in_order stdout.txt "KEYDOWN 41" "CHAR 97" "KEYDOWN 70" "KEYDOWN 11 C" "KEYDOWN 70 C" \
-        "KEYDOWN 10 S" "KEYDOWN 2D S" "CHAR 225" "SYSKEYDOWN 73 A" "CLOSE"
+        "KEYDOWN 10 S" "KEYDOWN 2D S" "CHAR 225" "KEYDOWN 51 CA" "KEYDOWN 7A CA" \
+        "KEYDOWN 46" "KEYDOWN 44" "KEYUP 46" "KEYUP 44" "KEYDOWN 7B CA" "SYSKEYDOWN 73 A" "CLOSE"
+    grep -qx "CHAR 113" stdout.txt && fail "AltGr+Q typed a q"
 else
     [ -s screen.txt ] || fail "no screen dump"
-    expect_in_order screen.txt "97" "0 59" "0 94" "0 254" "225"
+    expect_in_order screen.txt "97" "0 59" "0 94" "0 254" "225" "0 16" "98"
+    grep -qx "113" screen.txt && fail "AltGr+Q typed a q"
 fi
 
 # Blue background and yellow text, as the settings ask.
