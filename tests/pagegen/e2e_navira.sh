@@ -32,19 +32,27 @@ printf '%s\r\n' \
     'Um parágrafo.' \
     '.Um item' > casa.PAG
 
-# A display of our own.
-for n in $(seq 90 120); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-[ -n "${display:-}" ] || skip "no free display number"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
-xvfb=$!
-pids=("$xvfb")
+# A display of our own; another run may take the same number at the same
+# moment, so a server that does not come up makes us try the next one.
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; }
 trap cleanup EXIT
+pids=()
+display=""
+for n in $(seq 140 170); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
+    xvfb=$!
+    for _ in $(seq 50); do
+        kill -0 "$xvfb" 2>/dev/null || break
+        DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1 && { display=":$n"; break; }
+        sleep 0.1
+    done
+    if [ -n "$display" ]; then pids+=("$xvfb"); break; fi
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+done
+[ -n "$display" ] || fail "Xvfb did not start"
 export DISPLAY=$display
-for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool getmouselocation >/dev/null 2>&1 || fail "Xvfb did not start"
 
 # The installed settings (HOME has none of its own), real window, silent sound.
 env -u AURIVA_WINDIR AURIVA_PLATFORM=sdl SDL_AUDIODRIVER=dummy AURIVA_HOME="$data" HOME="$work/home" \
