@@ -86,7 +86,7 @@ std::vector<std::string> ourNames(const std::vector<std::string>& rawIn) {
             if (raw[i - 1] == "eI") {  // written e~ j by espeak-ng's "eI" before the coda
                 out.pop_back();
                 out.back() = "e~";
-                if (last) out.push_back("j");
+                if (last || (i + 2 == raw.size() && (raw[i + 1] == "s" || raw[i + 1] == "s#"))) out.push_back("j");
             } else {
                 out.back() = nasal(out.back() == "6" ? std::string("&") : out.back());
             }
