@@ -118,6 +118,8 @@ void Synthesizer::reset() {
     final_ = 0;
     lastFrameD_ = lastFrameMark_ = -1;
     repeats_ = 0;
+    carriedD_ = -1;
+    carriedOffset_ = 0;
     error_ = 0;
     errorText_.clear();
 }
@@ -319,6 +321,8 @@ void Synthesizer::endChunk() {
     prev_ = silence_;
     curve_.clear();
     lastFrameD_ = lastFrameMark_ = -1;
+    carriedD_ = -1;
+    carriedOffset_ = 0;
 }
 
 void Synthesizer::growTo(int64_t end) {
@@ -377,6 +381,55 @@ std::tuple<int, int, double> Synthesizer::bracketMarks(const Segment& s, double 
     return {m[i], m[i + 1], (src - m[i]) / double(m[i + 1] - m[i])};
 }
 
+int Synthesizer::alignment(const Segment& a, int offsetA, const Segment& b) const {
+    // The diphones were cut from different words, so their pitch marks may sit
+    // at different points of the period: move b's frames to where they match
+    // a's last frame best, so the cross-fade adds pulses that coincide.
+    if (a.d < 0 || b.d < 0) return 0;
+    int ma = nearestMark(a, a.src1), mb = nearestMark(b, b.src0);
+    if (ma < 0 || mb < 0) return 0;
+    const navdif::Diphone& da = voice_.diphones[a.d];
+    const navdif::Diphone& db = voice_.diphones[b.d];
+    const int H = half_, n = 2 * H - 1, reach = H / 2;
+    // a's frame, and b's samples over every lag, copied out once (zeros beyond the stored sound).
+    auto fetch = [&](const navdif::Diphone& d, int from, int count, std::vector<float>& out) {
+        const int16_t* src = voice_.samples.data() + d.firstSample;
+        out.assign(std::size_t(count), 0.0f);
+        for (int i = 0; i < count; ++i)
+            if (from + i >= 0 && from + i < int(d.length)) out[std::size_t(i)] = src[from + i];
+    };
+    std::vector<float> fa, fb;
+    fetch(da, ma + offsetA - H + 1, n, fa);
+    fetch(db, mb - reach - H + 1, n + 2 * reach, fb);
+    double ea = 0;
+    for (float v : fa) ea += double(v) * v;
+    double eb = 0;
+    for (int i = 0; i < n; ++i) eb += double(fb[std::size_t(i)]) * fb[std::size_t(i)];
+    double atZero = 0, best = -2;
+    int bestLag = 0;
+    for (int lag = -reach; lag <= reach; ++lag) {
+        const float* y = fb.data() + (lag + reach);
+        // Eight partial sums, so the additions need not wait for each other.
+        float part[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        int i = 0;
+        for (; i + 8 <= n; i += 8)
+            for (int k = 0; k < 8; ++k) part[k] += fa[std::size_t(i + k)] * y[i + k];
+        double dot = 0;
+        for (; i < n; ++i) dot += double(fa[std::size_t(i)]) * y[i];
+        for (float v : part) dot += v;
+        double c = dot / std::sqrt(ea * eb + 1e-9);
+        if (lag == 0) atZero = c;
+        if (c > best) best = c, bestLag = lag;
+        // Slide b's energy window by one sample.
+        if (lag < reach) {
+            double out = y[0], in = y[n];
+            eb += in * in - out * out;
+        }
+    }
+    // Only a clear improvement moves them: unlike sounds have no common phase.
+    return best > 0.5 && best > atZero + 0.05 ? bestLag : 0;
+}
+
 void Synthesizer::addFrame(int d, int mark, double t, double gain, bool reversed) {
     const navdif::Diphone& dp = voice_.diphones[d];
     const int16_t* x = voice_.samples.data() + dp.firstSample;
@@ -414,6 +467,10 @@ void Synthesizer::synthesizePhone(const Item& x, int prev, int next, bool leftMi
     // The two diphones are cross-faded over a few periods around the join.
     const double fade = std::min({1.5 * P, Na / 2, (N - Na) / 2});
     const bool voiced = voice_.phonemes[x.ph].voiced;
+    const int offsetA = dl >= 0 && dl == carriedD_ ? carriedOffset_ : 0;
+    const int offsetB = voiced ? alignment(A, offsetA, B) : 0;
+    carriedD_ = dr;
+    carriedOffset_ = offsetB;
     // Lengthening goes into the steady middle of the phoneme (where the
     // diphones were cut); the half next to the neighbouring phoneme keeps its
     // own pace, so bursts and transitions are not drawn out.
@@ -441,6 +498,7 @@ void Synthesizer::synthesizePhone(const Item& x, int prev, int next, bool leftMi
         } parts[2] = {{&A, 1.0 - wB}, {&B, wB}};
         for (auto& p : parts) {
             if (p.w <= 0 || p.s->d < 0) continue;
+            const int offset = p.s == &A ? offsetA : offsetB;
             int m = nearestMark(*p.s, source(*p.s, t));
             if (m < 0) continue;
             // A lengthened unvoiced sound repeats frames; turning every other one
@@ -456,10 +514,10 @@ void Synthesizer::synthesizePhone(const Item& x, int prev, int next, bool leftMi
                 // A lengthened voiced sound moves between neighbouring periods
                 // gradually rather than in steps of repeated frames.
                 auto [m0, m1, alpha] = bracketMarks(*p.s, source(*p.s, t));
-                addFrame(p.s->d, m0, t, p.w * (1 - alpha), false);
-                if (alpha > 0) addFrame(p.s->d, m1, t, p.w * alpha, false);
+                addFrame(p.s->d, m0 + offset, t, p.w * (1 - alpha), false);
+                if (alpha > 0) addFrame(p.s->d, m1 + offset, t, p.w * alpha, false);
             } else {
-                addFrame(p.s->d, m, t, p.w, reversed);
+                addFrame(p.s->d, m + offset, t, p.w, reversed);
             }
         }
         nextMark_ += hop;

@@ -64,6 +64,7 @@ private:
     // The marks either side of a source position and how far it lies between them.
     std::tuple<int, int, double> bracketMarks(const Segment& s, double src) const;
     void addFrame(int d, int mark, double t, double gain, bool reversed);
+    int alignment(const Segment& a, int offsetA, const Segment& b) const;
     double f0At(double t) const;
     void growTo(int64_t end);
     void endChunk();
@@ -95,6 +96,8 @@ private:
     int64_t accStart_ = 0;
     int64_t final_ = 0;       // samples before this are complete
     int lastFrameD_ = -1, lastFrameMark_ = -1, repeats_ = 0;
+    // The diphone that leads out of the last phoneme spoken, and how far its frames are moved.
+    int carriedD_ = -1, carriedOffset_ = 0;
 
     int error_ = 0;
     std::string errorText_;

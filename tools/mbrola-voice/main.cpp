@@ -298,7 +298,9 @@ int main(int argc, char** argv) {
     voice.description = "Brazilian Portuguese diphones cut from espeak-ng at constant pitch";
     for (auto& e : set) voice.phonemes.push_back({e.sampa, e.voiced});
 
-    const long margin = long(std::ceil(P)) + 2;
+    // Frames reach a period beyond a mark, and the synthesizer may move a frame
+    // by up to half a period to line it up with the diphone before it.
+    const long margin = long(std::ceil(1.5 * P)) + 2;
     std::vector<std::string> missing;
     for (std::size_t li = 0; li < set.size(); ++li)
         for (std::size_t ri = 0; ri < set.size(); ++ri) {
