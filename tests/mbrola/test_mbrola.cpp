@@ -35,7 +35,9 @@ std::vector<int16_t> phonemeSound(int ph, int n) {
     return x;
 }
 
-std::string writeTinyVoice() {
+// markShift moves the pitch marks of the diphone _-a off its pulses, as marks
+// found in different recordings may be.
+std::string writeTinyVoice(int markShift = 0) {
     navdif::Voice v;
     v.period = kPeriod;
     v.name = "mini";
@@ -57,7 +59,8 @@ std::string writeTinyVoice() {
             v.samples.insert(v.samples.end(), a.begin(), a.end());
             v.samples.insert(v.samples.end(), b.begin(), b.end());
             d.firstMark = uint32_t(v.marks.size());
-            for (int m = 2; m < int(d.length); m += kPeriod) v.marks.push_back(uint16_t(m));
+            int first = 2 + (l == 0 && r == 1 ? markShift : 0);
+            for (int m = first; m < int(d.length); m += kPeriod) v.marks.push_back(uint16_t(m));
             d.markCount = uint32_t(v.marks.size() - d.firstMark);
             v.diphones.push_back(d);
         }
@@ -267,6 +270,27 @@ TEST_F(Tiny, ParserAndPhoneObjects) {
     reset_Phone(ph, "i", 80);
     EXPECT_EQ(appendf0_Phone(ph, 50, 100), 1);
     close_Phone(ph);
+}
+
+TEST(MbrolaJoins, PeriodsOfTheTwoDiphonesAreLinedUp) {
+    // The vowel's two halves come from diphones whose marks sit 60 samples apart
+    // in the period; spoken at the source's own pitch, the pulses must go on at
+    // one steady phase through the join instead of jumping there.
+    for (int shift : {0, 60}) {
+        std::string path = writeTinyVoice(shift);
+        ASSERT_EQ(init_MBR(path.c_str()), 0);
+        auto x = speak("_ 50\na 400 0 100 100 100\n_ 50\n");
+        close_MBR();
+        std::filesystem::remove(path);
+        ASSERT_EQ(x.size(), 8000u);
+        const std::size_t join = 800 + 3200;
+        double s = 0, e0 = 0, e1 = 0;
+        for (std::size_t i = join - 3 * kPeriod; i < join - 2 * kPeriod; ++i) {
+            double a = x[i], b = x[i + 5 * kPeriod];
+            s += a * b, e0 += a * a, e1 += b * b;
+        }
+        EXPECT_GT(s / std::sqrt(e0 * e1), 0.9) << "marks shifted by " << shift;
+    }
 }
 
 TEST(MbrolaVoiceFile, MissingOrDamagedFilesAreRefused) {
