@@ -126,9 +126,11 @@ void PauseMarker(char c, Lines& list) {
 void ApplyLiaison(Lines& list) {
     for (std::size_t i = 3; i + 1 < list.size();) {
         if (!list[i].empty() && list[i][0] == ';') {
+            // The marks in front of the next word's first phoneme do not hide
+            // its vowel, and E, O and 6 are vowels of our phoneme set too.
             std::string next = list[i + 1];
-            if (!next.empty() && next[0] == Diaeresis) next.erase(0, 1);
-            if (!next.empty() && in(static_cast<unsigned char>(next[0]), "aeiouwy")) {
+            while (!next.empty() && (next[0] == Diaeresis || next[0] == '>')) next.erase(0, 1);
+            if (!next.empty() && in(static_cast<unsigned char>(next[0]), "aeiouwyEO6")) {
                 std::string& last = list[i - 2];
                 if (last == "r2") last = "r";
                 else if (last == "s2") last = "z";

@@ -31,4 +31,11 @@ inline std::string writeFile(const std::string& name, const std::string& content
     return path;
 }
 
+// Line by line, so that a failure names the first line that differs.
+inline void expectLines(const std::vector<std::string>& actual, const std::vector<std::string>& expected) {
+    for (std::size_t i = 0; i < actual.size() && i < expected.size(); ++i)
+        ASSERT_EQ(actual[i], expected[i]) << "line " << i;
+    ASSERT_EQ(actual.size(), expected.size());
+}
+
 }  // namespace ttstest

@@ -110,11 +110,11 @@ TEST(Rules, ContextSymbols) {
 }
 
 TEST(Transcribe, PausesBoundariesAndLiaison) {
-    loadRules(std::string("(S)%=s2|\n(R)%=r2|\n(U)=\xC2\xA8u|\n(M)=m|\n(R)=r|\n(V)=v|\n(G)=g|\n(Z)=z|\n(I)=i|\n(U)=u|\n") +
+    loadRules(std::string("(S)%=s2|\n(R)%=r2|\n(U)=\xC2\xA8u|\n(M)=m|\n(R)=r|\n(E)RAS%=E\n(V)=v|\n(G)=g|\n(Z)=z|\n(I)=i|\n(U)=u|\n") +
               plainLetters);
     auto list = uttsPortug::Transcribe({"555|", "563|as", "555|amigas", "555|,", "555|mas", "555|um", "555|mar",
-                                        "555|azul", "555|mas", "555|bom", "555|mar", "555|.", "555|"});
-    EXPECT_EQ(u(list), (std::vector<std::string>{
+                                        "555|azul", "555|mas", "555|bom", "555|as", "555|ondas", "555|as", "555|Eras", "555|mar", "555|.", "555|"});
+    ttstest::expectLines(u(list), (std::vector<std::string>{
                            ";555|", "__", "",
                            ";563|as", "a", "z", "",           // before a vowel s2 becomes z
                            ";555|amigas", "a", "m", ">i", "g", "a", "s2", "",  // before punctuation it stays
@@ -125,6 +125,10 @@ TEST(Transcribe, PausesBoundariesAndLiaison) {
                            ";555|azul", "a", "z", ">¨u", "l", "",
                            ";555|mas", "m", ">a", "s2", "",   // before a consonant it stays
                            ";555|bom", "b", ">o", "m", "",
+                           ";555|as", "a", "z", "",           // before a stressed first vowel too
+                           ";555|ondas", ">o", "n", "d", "a", "z", "",
+                           ";555|as", "a", "z", "",           // and before E, O and 6
+                           ";555|Eras", ">E", "r", "a", "s2", "",
                            ";555|mar", "m", ">a", "r2", "",
                            ";555|.", "_.",
                            ";555|", "__", "",
