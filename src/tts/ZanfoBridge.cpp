@@ -42,7 +42,8 @@ void initialize() {
         else
             b.dir = "\\orafon\\zanfotts\\";
     }
-    if (b.dir.empty() || b.dir.back() != '\\') b.dir += '\\';
+    // A folder named the host's way may end in "/" already.
+    if (b.dir.empty() || (b.dir.back() != '\\' && b.dir.back() != '/')) b.dir += '\\';
     if (b.base.empty()) b.base = "portug";
 }
 

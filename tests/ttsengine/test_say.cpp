@@ -1,0 +1,79 @@
+// auriva-say with the settings choosing the built-in voice: spoken through
+// the program's speech start-up, or written to a WAV file.
+#include "EngineFixture.hpp"
+
+#include <regex>
+
+using namespace enginetest;
+
+namespace {
+
+const std::string kSentence = "Bom dia! O gerador de páginas está pronto para começar.";
+
+class Say : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        // The shipped settings, with the external synthesizer on and our voice named.
+        std::string ini = readFile(dataHome() + "/AURIVA.INI");
+        ini = std::regex_replace(ini, std::regex("\nSAPI=[^\r\n]*"), "\nSAPI=S");
+        ini = std::regex_replace(ini, std::regex("\nTIPOSAPI=[^\r\n]*"), "\nTIPOSAPI=3");
+        ini = std::regex_replace(ini, std::regex("\nMBROLA_DB=[^\r\n]*"), "\nMBROLA_DB=nv1");
+        writeFile(dir / "AURIVA.INI", ini);
+        ::setenv("AURIVA_REGISTRY", REGISTRY_FILE, 1);
+    }
+    int run(const std::string& args, const std::string& env = "") {
+        const std::string cmd = "cd '" + dir.string() + "' && " + env + " '" AURIVA_SAY "' " + args + " 2>'" +
+                                (dir / "err.txt").string() + "'";
+        const int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+TEST_F(Say, SpeaksThroughTheBuiltInVoice) {
+    const fs::path log = dir / "som.txt";
+    ASSERT_EQ(run("'" + kSentence + "'", "AURIVA_SOUNDLOG='" + log.string() + "'"), 0) << readFile(dir / "err.txt");
+    std::istringstream lines(readFile(log));
+    std::string line;
+    std::uint32_t total = 0, count = 0;
+    while (std::getline(lines, line)) {
+        auto b = blocks({line});
+        ASSERT_EQ(b.size(), 1u) << line;
+        EXPECT_EQ(b[0].format, "16000 16 1");
+        total += b[0].bytes;
+        ++count;
+    }
+    EXPECT_GE(count, 4u);
+    EXPECT_GT(total, 2 * 32000u);  // the sentence lasts seconds
+}
+
+TEST_F(Say, WritesTheSpeechToAWaveFile) {
+    ASSERT_EQ(run("--wav fala.wav '" + kSentence + "'"), 0) << readFile(dir / "err.txt");
+    const std::string bytes = readFile(dir / "fala.wav");
+    ASSERT_GT(bytes.size(), 44u + 2 * 32000u);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32(bytes, 4), bytes.size() - 8);
+    EXPECT_EQ(le32(bytes, 24), 16000u);
+    EXPECT_EQ(le16(bytes, 34), 16);
+    EXPECT_EQ(le32(bytes, 40), bytes.size() - 44);
+    // Speech, not silence: a fair share of loud samples.
+    std::size_t loud = 0;
+    for (std::size_t i = 44; i + 1 < bytes.size(); i += 2)
+        if (std::abs(static_cast<std::int16_t>(le16(bytes, i))) > 1000) ++loud;
+    EXPECT_GT(loud, (bytes.size() - 44) / 2 / 10);
+}
+
+TEST_F(Say, RefusesWhenTheSettingsChooseAnotherVoice) {
+    writeFile(dir / "AURIVA.INI",
+              std::regex_replace(readFile(dir / "AURIVA.INI"), std::regex("\nTIPOSAPI=3"), "\nTIPOSAPI=5"));
+    EXPECT_EQ(run("--wav fala.wav 'Bom dia'"), 1);
+    EXPECT_FALSE(fs::exists(dir / "fala.wav"));
+    EXPECT_NE(readFile(dir / "err.txt").find("TIPOSAPI=3"), std::string::npos);
+}
+
+TEST_F(Say, AFileThatCannotBeCreatedIsReported) {
+    EXPECT_EQ(run("--wav nao/existe/fala.wav 'Bom dia'"), 1);
+    EXPECT_NE(readFile(dir / "err.txt").find("embutido"), std::string::npos);
+}
+
+}  // namespace
