@@ -272,6 +272,39 @@ TEST_F(Tiny, ParserAndPhoneObjects) {
     close_Phone(ph);
 }
 
+TEST_F(Tiny, ArbitraryInputNeverBreaksIt) {
+    // Garbage mixed with good lines, in both error modes: every read stays
+    // within its buffer, and afterwards a good text is spoken exactly.
+    const char* pieces[] = {"a", "i", "s", "_", "xy", "#", ";", " ", "\t", "\r", "\n", "0", "100", "-1", "50",
+                            "1e308", "nan", "inf", "99999", "0.5", "120", "abc", "\xff\xfe", "100%", ";#"};
+    unsigned seed = 7;
+    auto next = [&] { return (seed = seed * 1103515245 + 12345) >> 16; };
+    for (int mode = 0; mode < 2; ++mode) {
+        setNoError_MBR(mode);
+        for (int round = 0; round < 300; ++round) {
+            reset_MBR();
+            for (int line = 0; line < 20; ++line) {
+                std::string text;
+                for (unsigned k = next() % 8; k > 0; --k) text += std::string(pieces[next() % 25]) + (next() % 2 ? " " : "");
+                text += next() % 4 ? "\n" : "";
+                write_MBR(text.c_str());
+                if (lastError_MBR()) reset_MBR();  // as the engine does
+                short buf[64];
+                int n;
+                while ((n = read_MBR(buf, 64)) > 0) ASSERT_LE(n, 64);
+            }
+            flush_MBR();
+            short buf[64];
+            while (read_MBR(buf, 64) > 0) {
+            }
+        }
+    }
+    setNoError_MBR(0);
+    reset_MBR();
+    EXPECT_EQ(speak("_ 50\na 100 50 120\ns 70\ni 80\n").size(), 4800u);
+    EXPECT_EQ(lastError_MBR(), 0);
+}
+
 TEST(MbrolaJoins, PeriodsOfTheTwoDiphonesAreLinedUp) {
     // The vowel's two halves come from diphones whose marks sit 60 samples apart
     // in the period; spoken at the source's own pitch, the pulses must go on at
