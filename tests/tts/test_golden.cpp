@@ -104,6 +104,48 @@ TEST(Golden, SayCommandNamesTheFilesFromTheSettings) {
         expected += u(line) + "\n";
     EXPECT_EQ(run(command + "--tts-phonemes --pitch 2 --speed 3 'O Sr. Silva chegou às 7 horas?'"), expected);
     EXPECT_EQ(run(command + "--tts-normalize 'Sr. X'"), "senhor xis\n");
+    // With no DIR the installation's data folder holds the files.
+    fs::path empty = fs::path(::testing::TempDir()) / "say-no-ini";
+    fs::create_directories(empty);
+    EXPECT_EQ(run("AURIVA_PLATFORM=headless AURIVA_WINDIR='" + empty.string() + "' '" + AURIVA_SAY +
+                  "' --tts-normalize 'Sr. X'"),
+              "senhor xis\n");
     // Without the data the command fails and says why.
     EXPECT_EQ(run(command + "--tts-phonemes --dir /nonexistent oi 2>&1"), "Erro na base de dados de português\n");
+}
+
+TEST(Golden, WorstCaseInputsGiveWellFormedLines) {
+    loadOurData();
+    std::string everyByte;
+    for (int c = 1; c < 256; ++c) everyByte += static_cast<char>(c);
+    const std::string inputs[] = {
+        everyByte,
+        std::string(5000, '-'),
+        std::string(20000, 'a'),
+        std::string(3000, 'b') + ".",
+        std::string(2000, '.'),
+        "1.000.000.000.000.000.000.000,000.5",
+        std::string(400, '0') + "1" + std::string(400, '9') + "º",
+        "- 5 -5 --5 5- 5-- 1o. 2a 3os 4as. a.b.c. ...a",
+        "\x01\x02\x1f\x7f\x81\x8d\x8f\x90\x9d",
+    };
+    for (auto& text : inputs) {
+        auto lines = mbrolaLines(text, 1.0, 0.8);
+        ASSERT_FALSE(lines.empty());
+        for (auto& l : lines) {
+            if (l.empty() || l[0] == ';') continue;
+            // name duration [position frequency]
+            std::istringstream in(l);
+            std::string name;
+            long duration = -1;
+            in >> name >> duration;
+            EXPECT_FALSE(name.empty()) << l;
+            EXPECT_GE(duration, 0) << l;
+            long position = 0, hz = 0;
+            if (in >> position) {
+                EXPECT_TRUE(in >> hz) << l;
+                EXPECT_GT(hz, 0) << l;
+            }
+        }
+    }
 }

@@ -59,6 +59,15 @@ TEST(Exceptions, StemFoundByStrippingFinalSAndM) {
         uttsExcessoes::FindException(word);
         EXPECT_EQ(u(word), c.out) << c.in;
     }
+    // A line longer than 255 characters is cut there; what is left still counts.
+    ASSERT_TRUE(uttsExcessoes::LoadExceptions(
+        ttstest::writeFile("long.exc", "LONGA=" + std::string(300, 'X') + "|\n" + std::string(300, 'Y') + "=Z\n")));
+    std::string word = "LONGA";
+    uttsExcessoes::FindException(word);
+    EXPECT_EQ(word, std::string(249, 'X'));
+    word = std::string(255, 'Y') + "|";
+    uttsExcessoes::FindException(word);
+    EXPECT_EQ(word, "");
     EXPECT_FALSE(uttsExcessoes::LoadExceptions("/nonexistent/portug.exc"));
 }
 
