@@ -1,0 +1,172 @@
+// The built-in voice from text to sound: synthesis speed in seconds of speech
+// per second of processor time, and the time from ZanfoSpeak of a short
+// sentence to its first block at the wave player; espeak-ng's in-process
+// figures for the same texts beside them. The headless backend stands in for
+// the sound device, so nothing waits for real sound.
+// Run: bench_ttsengine [--benchmark_filter=...]
+#include "console/AuCrt.hpp"
+#include "platform/Platform.hpp"
+#include "platform/headless/Headless.hpp"
+#include "tts/TtsEngine.hpp"
+#include "tts/ZanfoBridge.hpp"
+
+#include <benchmark/benchmark.h>
+#include <espeak-ng/speak_lib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Windows-1252 for the engine; espeak-ng gets the same texts in UTF-8.
+const std::string kShort = "Bom dia! Qual o nome do arquivo?";
+const std::string kParagraph =
+    "O gerador de p\xE1ginas l\xEA a descri\xE7\xE3o da p\xE1gina, pergunta o nome do arquivo, "
+    "converte cada linha em HTML e fala tudo o que escreve na tela, para que a pessoa cega "
+    "acompanhe cada passo sem depender de ningu\xE9m. S\xE3o 25 linhas de 80 colunas.";
+
+bool startOnce() {
+    static const bool ready = [] {
+        // AuCrt::initialize is left out: it would bind the standard output,
+        // which carries the report, to the window.
+        const std::string folder = std::string(AURIVA_DATA_DIR) + "/bench-ttsengine";
+        std::system(("mkdir -p '" + folder + "'").c_str());
+        std::ofstream(folder + "/AURIVA.INI") << "[ZANFOTTS]\nMBROLA_DB=" AURIVA_DATA_DIR "/mbrola/nv1\nDIR=" ZANFOTTS_DATA
+                                                 "\\\nBASE=portug\n";
+        ::setenv("AURIVA_WINDIR", folder.c_str(), 1);
+        return ZanfoBridge::ZanfoStart(0, 0, 0, "");
+    }();
+    return ready;
+}
+
+void finishPlayback() {
+    while (ZanfoBridge::ZanfoIsBusy()) AuCrt::pause(100);
+}
+
+void BM_EngineSpeed(benchmark::State& state) {
+    if (!startOnce()) {
+        state.SkipWithError("the built-in voice did not start");
+        return;
+    }
+    double speech = 0, cpu = 0;
+    platform::headless::setWriteObserver([&](std::uint32_t bytes) { speech += bytes / 32000.0; });
+    for (auto _ : state) {
+        const std::clock_t c0 = std::clock();
+        TtsEngine::TtsSpeak(kParagraph);
+        cpu += double(std::clock() - c0) / CLOCKS_PER_SEC;
+        state.PauseTiming();
+        finishPlayback();
+        state.ResumeTiming();
+    }
+    platform::headless::setWriteObserver(nullptr);
+    state.counters["speech_s_per_cpu_s"] = cpu > 0 ? speech / cpu : 0;
+    state.counters["speech_s_per_text"] = speech / double(state.iterations());
+}
+BENCHMARK(BM_EngineSpeed)->Unit(benchmark::kMillisecond);
+
+void BM_EngineFirstBlock(benchmark::State& state) {
+    if (!startOnce()) {
+        state.SkipWithError("the built-in voice did not start");
+        return;
+    }
+    Clock::time_point first;
+    bool seen = false;
+    platform::headless::setWriteObserver([&](std::uint32_t) {
+        if (!seen) first = Clock::now();
+        seen = true;
+    });
+    for (auto _ : state) {
+        seen = false;
+        const auto t0 = Clock::now();
+        ZanfoBridge::ZanfoSpeak(kShort);
+        if (!seen) first = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(first - t0).count());
+        ZanfoBridge::ZanfoStop();
+    }
+    platform::headless::setWriteObserver(nullptr);
+}
+BENCHMARK(BM_EngineFirstBlock)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// espeak-ng, started once per process (starting it again hangs).
+long g_samples = 0;
+bool g_firstSeen = false;
+bool g_stopAtFirst = false;
+Clock::time_point g_first;
+
+int onSamples(short* wav, int n, espeak_EVENT*) {
+    if (!wav) return 0;
+    if (n > 0 && !g_firstSeen) {
+        g_firstSeen = true;
+        g_first = Clock::now();
+    }
+    g_samples += n;
+    return g_stopAtFirst && g_firstSeen ? 1 : 0;
+}
+
+int espeakRate() {
+    static const int rate = [] {
+        int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+        if (r > 0) {
+            espeak_SetVoiceByName("pt-br");
+            espeak_SetSynthCallback(onSamples);
+        }
+        return r;
+    }();
+    return rate;
+}
+
+void BM_EspeakSpeed(benchmark::State& state) {
+    const int rate = espeakRate();
+    if (rate <= 0) {
+        state.SkipWithError("espeak-ng did not start");
+        return;
+    }
+    const std::string text = platform::cp1252ToUtf8(kParagraph);
+    g_stopAtFirst = false;
+    double speech = 0, cpu = 0;
+    for (auto _ : state) {
+        g_samples = 0;
+        const std::clock_t c0 = std::clock();
+        espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+        cpu += double(std::clock() - c0) / CLOCKS_PER_SEC;
+        speech += double(g_samples) / rate;
+    }
+    state.counters["speech_s_per_cpu_s"] = cpu > 0 ? speech / cpu : 0;
+    state.counters["speech_s_per_text"] = speech / double(state.iterations());
+}
+BENCHMARK(BM_EspeakSpeed)->Unit(benchmark::kMillisecond);
+
+void BM_EspeakFirstChunk(benchmark::State& state) {
+    if (espeakRate() <= 0) {
+        state.SkipWithError("espeak-ng did not start");
+        return;
+    }
+    const std::string text = platform::cp1252ToUtf8(kShort);
+    g_stopAtFirst = true;
+    for (auto _ : state) {
+        g_firstSeen = false;
+        const auto t0 = Clock::now();
+        espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+        if (!g_firstSeen) g_first = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(g_first - t0).count());
+    }
+    g_stopAtFirst = false;
+}
+BENCHMARK(BM_EspeakFirstChunk)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("AURIVA_PLATFORM", "headless", 0);
+    ::setenv("AURIVA_HOME", AURIVA_DATA_DIR, 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
