@@ -4,7 +4,7 @@
 // the second, resampled to 16 kHz and given pitch marks one period apart.
 //
 //   mbrola-voice --espeak-data DIR --phonemes fonemas.tsv --map mbrola-voz.tsv
-//                --name nv1 --out DIR [--verbose]
+//                --name nv1 --out DIR [--missing FILE] [--verbose]
 #include <espeak-ng/speak_lib.h>
 #include <soxr.h>
 
@@ -221,7 +221,7 @@ double rms(const std::vector<short>& x, long a, long b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string dataDir, phonemesFile, mapFile, name = "nv1", outDir;
+    std::string dataDir, phonemesFile, mapFile, name = "nv1", outDir, missingFile;
     bool verbose = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -231,6 +231,7 @@ int main(int argc, char** argv) {
         else if (a == "--map") mapFile = next();
         else if (a == "--name") name = next();
         else if (a == "--out") outDir = next();
+        else if (a == "--missing") missingFile = next();
         else if (a == "--verbose") verbose = true;
         else {
             std::cerr << "mbrola-voice: unknown argument " << a << "\n";
@@ -436,8 +437,8 @@ int main(int argc, char** argv) {
         for (auto& d : voice.diphones)
             dfn << voice.phonemes[d.left].name << "-" << voice.phonemes[d.right].name << "\r\n";
     }
-    {
-        std::ofstream rep(outDir + "/" + name + ".missing", std::ios::binary);
+    if (!missingFile.empty()) {
+        std::ofstream rep(missingFile, std::ios::binary);
         for (auto& m : missing) rep << m << "\n";
     }
     std::cerr << "mbrola-voice: " << voice.diphones.size() << " diphones of " << set.size() * set.size()
