@@ -46,7 +46,20 @@ int Synthesizer::init(const std::string& path, const std::string& rename, const 
         fail(MBR_ERR_DATABASE, "cannot open the voice file " + path);
         return error_;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A voice is a few megabytes; anything far larger is not one and is not read into memory.
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || size > (std::streamoff(256) << 20)) {
+        fail(MBR_ERR_FORMAT, path + ": not a voice file (size)");
+        return error_;
+    }
+    in.seekg(0, std::ios::beg);
+    std::string bytes(std::size_t(size), '\0');
+    in.read(bytes.data(), size);
+    if (in.gcount() != size) {
+        fail(MBR_ERR_DATABASE, "cannot read the voice file " + path);
+        return error_;
+    }
     navdif::Voice v;
     std::string why;
     if (!navdif::parse(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), v, why)) {
