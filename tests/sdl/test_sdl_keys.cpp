@@ -250,8 +250,30 @@ TEST_F(SdlKeys, PostFromAnotherThreadEndsAWait) {
     EXPECT_EQ(m.message, platform::WM_STOPSPEECH);
 }
 
-TEST(SdlNoDisplay, SaysWhyAndGivesNoBackend) {
+// Each case runs in a process of its own: SDL is started at most once.
+TEST(SdlNoDisplay, UnknownDriverSaysWhy) {
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    std::string why;
+    EXPECT_EQ(platform::makeSdlBackend(why), nullptr);
+    EXPECT_FALSE(why.empty());
+}
+
+TEST(SdlNoDisplay, NoDesktopAtAll) {
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    std::string why;
+    EXPECT_EQ(platform::makeSdlBackend(why), nullptr);
+    EXPECT_NE(why.find("DISPLAY"), std::string::npos) << why;
+}
+
+TEST(SdlNoDisplay, AnInvisibleFallbackIsNoDisplay) {
+    // No X server there and no Wayland socket: SDL would settle for its
+    // off-screen driver.
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("DISPLAY", ":9999", 1);
     std::string why;
     EXPECT_EQ(platform::makeSdlBackend(why), nullptr);
     EXPECT_FALSE(why.empty());

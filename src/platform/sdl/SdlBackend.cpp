@@ -612,9 +612,26 @@ std::unique_ptr<Backend> makeSdlBackend(std::string& why) {
     // Signals keep their usual meaning; the window's close button is ours.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    // Without a desktop SDL would fall back to an invisible window, and the
+    // program would wait for keys nobody can type.
+    bool driverAsked = set("SDL_VIDEODRIVER");
+    if (!driverAsked && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+        why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return nullptr;
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         why = SDL_GetError();
         if (why.empty()) why = "SDL could not start its video";
+        return nullptr;
+    }
+    const char* drv = SDL_GetCurrentVideoDriver();
+    if (!driverAsked && drv && (std::strcmp(drv, "offscreen") == 0 || std::strcmp(drv, "dummy") == 0)) {
+        SDL_Quit();
+        why = "no desktop display answered";
         return nullptr;
     }
     Uint32 wake = SDL_RegisterEvents(1);
