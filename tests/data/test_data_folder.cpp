@@ -309,5 +309,7 @@ TEST(TextToSpeechData, EveryAuthoredFileIsInstalled) {
         const fs::path installed = data() / "zanfotts" / f.path().filename();
         EXPECT_EQ(readBytes(installed), readBytes(f.path())) << installed;
     }
-    EXPECT_EQ(readBytes(data() / "fonemas.tsv"), readBytes(fs::path(AURIVA_SOURCE_DATA) / "fonemas.tsv"));
+    for (const char* f : {"fonemas.tsv", "registro.txt"})
+        if (fs::exists(fs::path(AURIVA_SOURCE_DATA) / f))
+            EXPECT_EQ(readBytes(data() / f), readBytes(fs::path(AURIVA_SOURCE_DATA) / f)) << f;
 }

@@ -24,6 +24,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -86,22 +87,40 @@ int inventory(const std::map<std::string, std::string>& opts, const std::vector<
         index.records.clear();
         for (const auto& n : names) index.records.push_back({n, 1, 0});
     };
-    // First every piece a unit asks for that an index record can name...
-    std::map<std::string, std::size_t> uses;
-    for (const auto& ph : phonetics)
-        for (const auto& l : VoiceUnits::lookupPieces(ph, index, ""))
-            if (!l.letter && l.depth == 0 && l.piece.size() <= 8) ++uses[l.piece];
+    // First every piece a unit asks for that an index record can name (the
+    // pieces asked for do not depend on the index, only the fallbacks do)...
+    const std::vector<std::string> all(phonetics.begin(), phonetics.end());
+    std::vector<std::set<std::string>> found(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::vector<std::size_t>> longOnes(found.size());
+    {
+        std::vector<std::thread> workers;
+        for (std::size_t t = 0; t < found.size(); ++t)
+            workers.emplace_back([&, t] {
+                for (std::size_t i = t; i < all.size(); i += found.size()) {
+                    bool isLong = false;
+                    for (const auto& l : VoiceUnits::lookupPieces(all[i], index, ""))
+                        if (!l.letter && l.depth == 0) {
+                            if (l.piece.size() <= 8) found[t].insert(l.piece);
+                            else isLong = true;
+                        }
+                    if (isLong) longOnes[t].push_back(i);
+                }
+            });
+        for (auto& w : workers) w.join();
+    }
     std::set<std::string> names;
-    for (auto& [n, count] : uses) names.insert(n);
+    std::vector<std::size_t> check;
+    for (std::size_t t = 0; t < found.size(); ++t) {
+        names.insert(found[t].begin(), found[t].end());
+        check.insert(check.end(), longOnes[t].begin(), longOnes[t].end());
+    }
     // ...then what the fallbacks need for the longer ones, until all sound.
     for (int round = 0; round < 6; ++round) {
         rebuild(names);
         std::set<std::string> more;
-        for (const auto& ph : phonetics) {
-            auto lookups = VoiceUnits::lookupPieces(ph, index, "");
-            for (const auto& l : lookups)
+        for (std::size_t i : check)
+            for (const auto& l : VoiceUnits::lookupPieces(all[i], index, ""))
                 if (!l.letter && !l.found && !l.covered && l.piece.size() <= 8) more.insert(l.piece);
-        }
         if (more.empty()) break;
         names.insert(more.begin(), more.end());
     }
