@@ -3,7 +3,7 @@
 #include "SayCommands.hpp"
 
 #include "platform/Platform.hpp"
-#include "speaking/Settings.hpp"
+#include "tts/ZanfoBridge.hpp"
 #include "tts/uttsInic.hpp"
 #include "tts/uttsPortug.hpp"
 #include "tts/uttsPreproc.hpp"
@@ -47,15 +47,13 @@ Options parse(const std::vector<std::string>& args, bool factors) {
     return o;
 }
 
-// The data file names as the engine's settings give them: DIR (the voice's
-// folder by default) plus BASE plus the extension.
+// The data file names as the bridge forms them from the settings (DIR, the
+// voice's folder by default, plus BASE plus the extension); --dir replaces DIR.
 std::string dataName(const Options& o, const char* extension) {
-    std::string dir = o.dir ? *o.dir : Settings::readIniValue("ZANFOTTS", "DIR");
-    if (dir.empty()) dir = "\\orafon\\zanfotts\\";
-    if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
-    std::string base = Settings::readIniValue("ZANFOTTS", "BASE");
-    if (base.empty()) base = "portug";
-    return dir + base + extension;
+    ZanfoBridge::initialize();
+    std::string dir = o.dir ? *o.dir : ZanfoBridge::dataFolderSetting();
+    if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
+    return dir + ZanfoBridge::baseSetting() + extension;
 }
 
 bool loadAbbreviations(const Options& o) {
