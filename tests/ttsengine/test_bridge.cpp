@@ -171,6 +171,21 @@ TEST_F(Bridge, AKeyStopsTheSpeechAtTheNextBusyTestAndStaysQueued) {
     ZanfoBridge::ZanfoClose();
 }
 
+TEST_F(Bridge, AKeyDuringALongTextSilencesTheRestOfIt) {
+    AuCrt::initialize();
+    ASSERT_TRUE(ZanfoBridge::ZanfoStart(0, 0, 0, ""));
+    platform::headless::addScript("after 1000 key a\n");
+    ZanfoBridge::ZanfoSpeak(kLong + " " + kLong + " " + kLong + " " + kLong + " " + kLong);
+    std::uint32_t bytes = 0;
+    for (const auto& b : blocks(platform::headless::soundLog())) bytes += b.bytes;
+    // What was queued by the time of the key: one second played, four blocks waiting.
+    EXPECT_LT(bytes, 32u * (1000 + 4 * 500));
+    EXPECT_LT(platform::headless::nowMicros() / 1000, 1100u);
+    EXPECT_FALSE(ZanfoBridge::ZanfoIsBusy());
+    EXPECT_TRUE(AuCrt::keyWaiting());
+    ZanfoBridge::ZanfoClose();
+}
+
 TEST_F(Bridge, CloseWaitsForTheSpeechToEnd) {
     AuCrt::initialize();
     ASSERT_TRUE(ZanfoBridge::ZanfoStart(0, 0, 0, ""));
