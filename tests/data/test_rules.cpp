@@ -46,9 +46,13 @@ TEST_F(Rules, WordsThatMatter) {
         {"irmãos", "[i/r/ m/A~w/s]"},
         {"mãe", "[ m/A~y]"},
         {"põe", "[ p/O~y]"},
-        // closed vowels before a nasal consonant
-        {"cama", "[ k/A^/ m/a^]"},
-        {"banho", "[ b/A^/ nh/u]"},
+        // a before m, n, nh: nasal where stressed, closed elsewhere
+        {"cama", "[ k/A~/ m/a^]"},
+        {"banho", "[ b/A~/ nh/u]"},
+        {"camada", "[ k/a^/ m/A/ d/a^]"},
+        {"L\xC3\xAD" "bano", "[ l/I/ b/a^/ n/u]"},
+        {"fal\xC3\xA1vamos", "[ f/a/ l/A/ v/a^/ m/u/s]"},
+        {"c\xC3\xA2mara", "[ k/A~/ m/a/ r/a^]"},
         // lh, nh, rr, r at the start and after n, ss, ç
         {"filho", "[ f/i/ ly/u]"},
         {"carro", "[ k/A/ rr/u]"},
@@ -60,7 +64,7 @@ TEST_F(Rules, WordsThatMatter) {
         {"caixa", "[ k/A/y/ x/a^]"},
         {"xícara", "[ x/I/ k/a/ r/a^]"},
         {"texto", "[ t/E^/s/ t/u]"},
-        {"exame", "[e^/ z/A^/ m/i]"},
+        {"exame", "[e^/ z/A~/ m/i]"},
         {"táxi", "[ t/A/k/ s/i]"},
         {"mesa", "[ m/E^/ z/a^]"},
         {"mesmo", "[ m/E^/z/ m/u]"},
