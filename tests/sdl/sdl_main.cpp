@@ -7,6 +7,8 @@ int main(int argc, char** argv) {
     setenv("AURIVA_PLATFORM", "sdl", 1);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("AURIVA_HOME", AURIVA_TEST_DATA_DIR, 0);
+    setenv("HOME", AURIVA_TEST_HOME, 1);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -25,6 +25,8 @@ void Audio::closeAll() {
     for (auto& [h, s] : devices_)
         if (s->id) SDL_CloseAudioDevice(s->id);
     devices_.clear();
+    for (auto& s : idle_) SDL_CloseAudioDevice(s->id);
+    idle_.clear();
     stopLoop();
     if (beep_ && beep_->id) SDL_CloseAudioDevice(beep_->id);
     beep_.reset();
@@ -48,6 +50,8 @@ bool Audio::start(Stream& s, int rate, int bits, int channels) {
     s.silence = bits == 8 ? 0x80 : 0;
     s.samples = kDeviceSamples;
     s.rate = rate;
+    s.bits = bits;
+    s.channels = channels;
     // No format changes allowed: SDL converts, the callback sees our bytes.
     s.id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!s.id) return false;
@@ -89,10 +93,35 @@ int Audio::open(WaveOut& device, const WaveFormat& f, Window callback) {
         f.blockAlign != f.channels * (f.bitsPerSample / 8))
         return WAVERR_BADFORMAT;
     if (!init()) return MMSYSERR_NODRIVER;
-    auto s = std::make_unique<Stream>();
-    s->handle = next_;
-    s->callback = callback;
-    if (!start(*s, static_cast<int>(f.samplesPerSec), f.bitsPerSample, f.channels)) return MMSYSERR_NODRIVER;
+    int rate = static_cast<int>(f.samplesPerSec), bits = f.bitsPerSample, channels = f.channels;
+    std::unique_ptr<Stream> s;
+    for (auto it = idle_.begin(); it != idle_.end(); ++it) {
+        if ((*it)->rate == rate && (*it)->bits == bits && (*it)->channels == channels) {
+            s = std::move(*it);
+            idle_.erase(it);
+            break;
+        }
+    }
+    if (s) {
+        SDL_LockAudioDevice(s->id);
+        s->handle = next_;
+        s->callback = callback;
+        s->offset = 0;
+        SDL_UnlockAudioDevice(s->id);
+        SDL_PauseAudioDevice(s->id, 0);
+    } else {
+        s = std::make_unique<Stream>();
+        s->handle = next_;
+        s->callback = callback;
+        bool ok = start(*s, rate, bits, channels);
+        if (!ok && !idle_.empty()) {
+            // A sound card that takes one stream at a time: let the kept ones go.
+            for (auto& k : idle_) SDL_CloseAudioDevice(k->id);
+            idle_.clear();
+            ok = start(*s, rate, bits, channels);
+        }
+        if (!ok) return MMSYSERR_NODRIVER;
+    }
     device = next_++;
     devices_[device] = std::move(s);
     return MMSYSERR_NOERROR;
@@ -132,8 +161,16 @@ int Audio::close(WaveOut device) {
     bool busy = !s.queue.empty();
     SDL_UnlockAudioDevice(s.id);
     if (busy) return WAVERR_STILLPLAYING;
-    SDL_CloseAudioDevice(s.id);
+    // Opening a stream on a sound server takes long enough to delay the echo
+    // of a key, and the program closes its device after every sound: the
+    // last streams stay open, paused, for the next sound of their format.
+    SDL_PauseAudioDevice(s.id, 1);
+    idle_.insert(idle_.begin(), std::move(it->second));
     devices_.erase(it);
+    while (idle_.size() > kIdleStreams) {
+        SDL_CloseAudioDevice(idle_.back()->id);
+        idle_.pop_back();
+    }
     return MMSYSERR_NOERROR;
 }
 

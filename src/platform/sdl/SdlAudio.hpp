@@ -49,7 +49,7 @@ private:
         std::vector<std::uint8_t> sound;
         bool looping = false;
         std::atomic<bool> finished{false};
-        int samples = 0, rate = 0;
+        int samples = 0, rate = 0, bits = 0, channels = 0;
     };
 
     bool init();
@@ -60,6 +60,9 @@ private:
     std::map<WaveOut, std::unique_ptr<Stream>> devices_;
     WaveOut next_ = 1;
     std::unique_ptr<Stream> loop_, beep_;
+    // Closed devices kept open and paused, newest first.
+    std::vector<std::unique_ptr<Stream>> idle_;
+    static constexpr std::size_t kIdleStreams = 2;
 };
 
 }  // namespace platform::sdl
