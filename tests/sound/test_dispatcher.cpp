@@ -79,9 +79,10 @@ TEST(Dispatcher, AFailedStartKeepsTheKindAndIsNotWaitedFor) {
     EXPECT_EQ(g_calls, (std::vector<std::string>{"sapi5 start 0 0 0 []"}));
 }
 
+// The SAPI voices have no client here; the built-in one (kind 3) has its own tests.
 TEST(Dispatcher, UntilTheClientsExistNoneStarts) {
     EXPECT_EQ(SynthDispatcher::synthKind(), 4);
-    for (std::int32_t kind : {3, 5, 54, 4}) {
+    for (std::int32_t kind : {5, 54, 4}) {
         EXPECT_FALSE(SynthDispatcher::synthStart(0, 0, 0, kind, "")) << kind;
         EXPECT_EQ(SynthDispatcher::synthKind(), kind);
         EXPECT_FALSE(SynthDispatcher::synthIsSpeaking(false));
