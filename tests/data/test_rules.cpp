@@ -80,6 +80,10 @@ TEST_F(Rules, WordsThatMatter) {
         {"queijo", "[ ke^/y/ j/u]"},
         {"quando", "[ kwa~/ d/u]"},
         {"água", "[A/ gwa^]"},
+        // a final -ia, -io after the accented syllable is one syllable
+        {"hist\xC3\xB3ria", "[/i/s/ t/O/ r/y/a^]"},
+        {"v\xC3\xA1rio", "[ v/A/ r/y/u]"},
+        {"rio", "[ rr/i/ u]"},
         // hiatus and glides
         {"pai", "[ p/A/y]"},
         {"saúde", "[ s/a/ U/ dji]"},
