@@ -98,6 +98,27 @@ TEST_F(SdlSound, ResetHandsBackEveryBlockAtOnce) {
     EXPECT_EQ(waveOutClose(dev), MMSYSERR_NOERROR);
 }
 
+TEST_F(SdlSound, EachOpeningReportsItsOwnHandle) {
+    // The program opens and closes its device around every sound, in one
+    // format or alternating two.
+    std::vector<WaveOut> handles;
+    for (int rate : {11025, 11025, 22050, 11025, 22050}) {
+        WaveOut dev = 0;
+        ASSERT_EQ(waveOutOpen(dev, format(rate, 8, 1), win), MMSYSERR_NOERROR);
+        for (WaveOut old : handles) EXPECT_NE(dev, old);
+        handles.push_back(dev);
+        Block b(300);
+        waveOutPrepareHeader(dev, &b.header);
+        waveDone().clear();
+        ASSERT_EQ(waveOutWrite(dev, &b.header), MMSYSERR_NOERROR);
+        waitForDone(1);
+        ASSERT_EQ(waveDone().size(), 1u);
+        EXPECT_EQ(waveDone()[0].wParam, dev);
+        EXPECT_EQ(waveOutClose(dev), MMSYSERR_NOERROR);
+        EXPECT_EQ(waveOutClose(dev), MMSYSERR_INVALHANDLE);
+    }
+}
+
 TEST_F(SdlSound, UnplayableFormatsAreRefused) {
     const WaveFormat bad[] = {format(11025, 8, 0), format(11025, 8, 3), format(11025, 24, 1), format(0, 8, 1),
                               format(1000000, 16, 1)};
