@@ -4,7 +4,7 @@
 //     lists the database pieces the player looks up when it speaks every word
 //     of the lists and every consonant-vowel syllable, plus the pieces its
 //     fallbacks need where a piece's name cannot fit an index record.
-//   mkvoice synth --inventory FILE --map TABLE --rate WPM --name NAME --out DIR --work DIR
+//   mkvoice synth --inventory FILE --map TABLE --rate WPM --name NAME --out DIR --work DIR [--espeak-system DIR]
 //     speaks each piece with espeak-ng's Brazilian voice at constant pitch,
 //     inside a carrier, cuts it at the phoneme events and writes NAME.IND/.DIF.
 
@@ -292,19 +292,17 @@ bool synthUnit(const std::string& name, const std::vector<const Sound*>& sounds,
 
 // A data folder of espeak-ng's with a constant-pitch variant, so units join
 // without jumps in pitch.
-std::string flatVoiceData(const std::string& work, std::string& error) {
-    const char* systemPath = nullptr;
-    espeak_Info(&systemPath);
-    (void)systemPath;
-    fs::path sys;
-    for (const char* cand : {"/usr/lib/x86_64-linux-gnu/espeak-ng-data", "/usr/lib/aarch64-linux-gnu/espeak-ng-data",
-                             "/usr/share/espeak-ng-data", "/usr/lib/espeak-ng-data"})
-        if (fs::exists(fs::path(cand) / "phontab")) {
-            sys = cand;
-            break;
-        }
-    if (sys.empty()) {
-        error = "espeak-ng-data not found";
+std::string flatVoiceData(const std::string& work, const std::string& system, std::string& error) {
+    fs::path sys = system;
+    if (sys.empty())
+        for (const char* cand : {"/usr/lib/x86_64-linux-gnu/espeak-ng-data", "/usr/lib/aarch64-linux-gnu/espeak-ng-data",
+                                 "/usr/share/espeak-ng-data", "/usr/lib/espeak-ng-data"})
+            if (fs::exists(fs::path(cand) / "phontab")) {
+                sys = cand;
+                break;
+            }
+    if (sys.empty() || !fs::exists(sys / "phontab")) {
+        error = "espeak-ng-data not found (give --espeak-system)";
         return {};
     }
     fs::path root = fs::path(work) / "espeak-ng-data";
@@ -341,7 +339,7 @@ int synth(const std::map<std::string, std::string>& opts) {
     }
     const std::string work = arg(opts, "--work");
     fs::create_directories(work);
-    std::string data = flatVoiceData(work, error);
+    std::string data = flatVoiceData(work, arg(opts, "--espeak-system"), error);
     if (data.empty() || !soundgen::start(data, "pt-BR+flat", std::stoi(arg(opts, "--rate")), error)) {
         std::fprintf(stderr, "mkvoice: %s\n", error.c_str());
         return 1;
