@@ -274,6 +274,8 @@ TEST(SdlNoDisplay, AnInvisibleFallbackIsNoDisplay) {
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("XDG_RUNTIME_DIR");
     setenv("DISPLAY", ":9999", 1);
+    // Without a session bus D-Bus tries to launch one, and leaks doing so.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 0);
     std::string why;
     EXPECT_EQ(platform::makeSdlBackend(why), nullptr);
     EXPECT_FALSE(why.empty());

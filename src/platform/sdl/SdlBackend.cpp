@@ -630,7 +630,8 @@ std::unique_ptr<Backend> makeSdlBackend(std::string& why) {
     }
     const char* drv = SDL_GetCurrentVideoDriver();
     if (!driverAsked && drv && (std::strcmp(drv, "offscreen") == 0 || std::strcmp(drv, "dummy") == 0)) {
-        SDL_Quit();
+        // SDL stays as it is: the program ends at once, and quitting here
+        // would only strand what SDL's D-Bus connection holds.
         why = "no desktop display answered";
         return nullptr;
     }
