@@ -74,7 +74,7 @@ TEST_F(Rules, WordsThatMatter) {
         // di, ti, final de and te
         {"dia", "[ dj/i/ a^]"},
         {"tia", "[ tch/i/ a^]"},
-        {"pode", "[ p/O^/ dji]"},
+        {"pode", "[ p/O/ dji]"},
         {"noite", "[ n/O^/y/ tchi]"},
         // qu, gu
         {"queijo", "[ ke^/y/ j/u]"},
