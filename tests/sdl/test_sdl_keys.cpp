@@ -280,3 +280,29 @@ TEST(SdlNoDisplay, AnInvisibleFallbackIsNoDisplay) {
     EXPECT_EQ(platform::makeSdlBackend(why), nullptr);
     EXPECT_FALSE(why.empty());
 }
+
+TEST_F(SdlKeys, ExposureAndResizeAskForRepaint) {
+    Pusher p{sdltest::sdlWindowId(win)};
+    platform::fillRect(win, {0, 0, 10, 10}, platform::Rgb{255, 0, 0});
+    p.window(SDL_WINDOWEVENT_EXPOSED);
+    platform::Message m;
+    ASSERT_TRUE(platform::peekMessage(m));
+    EXPECT_EQ(m.message, platform::WM_PAINT);
+    platform::dispatchMessage(m);
+    EXPECT_FALSE(platform::peekMessage(m));
+
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = p.id;
+    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    e.window.data1 = 300;
+    e.window.data2 = 250;
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(platform::peekMessage(m));
+    EXPECT_EQ(m.message, platform::WM_PAINT);
+    platform::Rect c = platform::clientRect(win);
+    EXPECT_EQ(c.right, 300);
+    EXPECT_EQ(c.bottom, 250);
+    EXPECT_EQ(sdltest::pixel(win, 5, 5).r, 255);  // what was drawn stays until repainted
+    EXPECT_EQ(sdltest::pixel(win, 299, 249).r, 0);
+}
