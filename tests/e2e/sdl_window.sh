@@ -9,7 +9,7 @@ mode=$1 program=$2 out=$3
 skip() { echo "SKIP: $*"; exit 0; }
 fail() { echo "FAIL: $*"; exit 1; }
 
-for tool in Xvfb xdotool convert; do
+for tool in Xvfb xdotool convert compare; do
     command -v "$tool" >/dev/null || skip "$tool is not installed (Debian: xvfb, xdotool, imagemagick)"
 done
 [ -x "$program" ] || skip "$program is not built"
@@ -61,6 +61,16 @@ if command -v import >/dev/null; then
 else
     xwd -root -silent | convert xwd:- screenshot.png
 fi
+# The right button held down magnifies what is under the mouse.
+xdotool mousemove --window "$window" 40 60 mousedown 3
+sleep 0.5
+if command -v import >/dev/null; then
+    import -window root magnified.png
+else
+    xwd -root -silent | convert xwd:- magnified.png
+fi
+xdotool mouseup 3
+sleep 0.3
 xdotool key alt+F4
 for _ in $(seq 100); do
     kill -0 "$app_pid" 2>/dev/null || break
@@ -96,4 +106,11 @@ fi
 colours=$(convert screenshot.png -format %c histogram:info:-)
 grep -q '#0000FF' <<<"$colours" || fail "no blue (0,0,255) in the screenshot"
 grep -q '#FFFF00' <<<"$colours" || fail "no yellow (255,255,0) in the screenshot"
-echo "PASS: screenshot in $out/screenshot.png"
+# The console's magnified picture shows the same colours, and not the same picture.
+if [ "$mode" = keys ]; then
+    colours=$(convert magnified.png -format %c histogram:info:-)
+    grep -q '#FFFF00' <<<"$colours" || fail "no yellow text in the magnified screenshot"
+    changed=$(compare -metric AE screenshot.png magnified.png null: 2>&1)
+    [ "${changed%%.*}" -gt 1000 ] 2>/dev/null || fail "the right button did not magnify ($changed pixels changed)"
+fi
+echo "PASS: screenshots in $out/screenshot.png and $out/magnified.png"
