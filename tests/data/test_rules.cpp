@@ -83,6 +83,7 @@ TEST_F(Rules, WordsThatMatter) {
         // a final -ia, -io after the accented syllable is one syllable
         {"hist\xC3\xB3ria", "[/i/s/ t/O/ r/y/a^]"},
         {"v\xC3\xA1rio", "[ v/A/ r/y/u]"},
+        {"ci\xC3\xAAncia", "[ s/i/ E~/ s/y/a^]"},
         {"rio", "[ rr/i/ u]"},
         // hiatus and glides
         {"pai", "[ p/A/y]"},
