@@ -26,6 +26,13 @@ cleanup() {
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
 }
 trap cleanup EXIT
+shoot() {
+    if command -v import >/dev/null; then
+        import -window root "$1"
+    else
+        xwd -root -silent | convert xwd:- "$1"
+    fi
+}
 
 # Xvfb picks a free display and writes its number to the file.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt >xvfb.log 2>&1 &
@@ -51,24 +58,21 @@ xdotool type --delay 100 'á'
 # Right Alt is AltGr: Ctrl+Alt+Q, then the braille mode on (with its tones),
 # a chord of dots 1 and 2, and the braille mode off again.
 xdotool key --delay 100 Alt_R+q Alt_R+F11
-sleep 1
+sleep 2  # the two tones of the braille mode take 400 ms
 xdotool keydown f keydown d
 xdotool keyup f keyup d
 xdotool key Alt_R+F12
 sleep 1
-if command -v import >/dev/null; then
-    import -window root screenshot.png
-else
-    xwd -root -silent | convert xwd:- screenshot.png
-fi
+shoot screenshot.png
 # The right button held down magnifies what is under the mouse.
 xdotool mousemove --window "$window" 40 60 mousedown 3
-sleep 0.5
-if command -v import >/dev/null; then
-    import -window root magnified.png
-else
-    xwd -root -silent | convert xwd:- magnified.png
-fi
+for _ in $(seq 20); do
+    sleep 0.25
+    shoot magnified.png
+    [ "$mode" = keys ] || break
+    changed=$(compare -metric AE screenshot.png magnified.png null: 2>&1)
+    [ "${changed%%.*}" -gt 1000 ] 2>/dev/null && break
+done
 xdotool mouseup 3
 sleep 0.3
 xdotool key alt+F4
