@@ -1,6 +1,8 @@
 // Fonts and pixels: what the window's surface holds after each drawing call.
 #include "SdlFixture.hpp"
 
+#include <SDL.h>
+
 #include <ostream>
 #include <set>
 #include <tuple>
@@ -225,4 +227,39 @@ TEST_F(SdlDrawing, ClipboardKeepsTheCodePage) {
     std::string back;
     ASSERT_TRUE(getClipboardText(back));
     EXPECT_EQ(back, text);
+}
+
+namespace {
+// What the window shows: its SDL surface, caret included.
+Rgb shown(Window w, int x, int y) {
+    SDL_Surface* s = SDL_GetWindowSurface(SDL_GetWindowFromID(sdltest::sdlWindowId(w)));
+    if (!s || s->format->BytesPerPixel != 4) return {};
+    Uint32 p = static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
+    Rgb c;
+    SDL_GetRGB(p, s->format, &c.r, &c.g, &c.b);
+    return c;
+}
+}  // namespace
+
+TEST_F(SdlDrawing, CaretIsASolidBarOverTheText) {
+    fillRect(win, {0, 0, 400, 200}, kBlue);
+    createCaret(win, 16, 2);
+    setCaretPos(win, 10, 20);
+    EXPECT_EQ(shown(win, 10, 20), kBlue);  // created hidden
+    showCaret(win);
+    EXPECT_EQ(shown(win, 10, 20), kYellow);  // blue inverted
+    EXPECT_EQ(shown(win, 25, 21), kYellow);
+    EXPECT_EQ(shown(win, 26, 21), kBlue);
+    EXPECT_EQ(shown(win, 10, 22), kBlue);
+    EXPECT_EQ(sdltest::pixel(win, 10, 20), kBlue);  // not part of the picture itself
+    setCaretPos(win, 100, 50);
+    EXPECT_EQ(shown(win, 10, 20), kBlue);
+    EXPECT_EQ(shown(win, 100, 50), kYellow);
+    destroyCaret(win);
+    EXPECT_EQ(shown(win, 100, 50), kBlue);
+}
+
+TEST_F(SdlDrawing, TitleInTheCodePage) {
+    setWindowTitle(win, "Programa terminado \xE1");
+    EXPECT_STREQ(SDL_GetWindowTitle(SDL_GetWindowFromID(sdltest::sdlWindowId(win))), "Programa terminado \xC3\xA1");
 }
