@@ -1,6 +1,7 @@
 // The read-only registry: keys and values from a text file of the
 // installation, read again at every key opened (it is a few lines long and
 // the program opens a key only at start-up).
+#include "Names.hpp"
 #include "Platform.hpp"
 
 #include <cstdlib>
@@ -31,23 +32,8 @@ Handles& handles() {
     return h;
 }
 
-std::string fold(const std::string& s) {
-    std::string out = s;
-    for (char& ch : out) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c >= 'a' && c <= 'z') c -= 32;
-        else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c -= 32;
-        ch = static_cast<char>(c);
-    }
-    return out;
-}
-
-std::string trimmed(const std::string& s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
-    return s.substr(a, b - a);
-}
+using names::fold;
+const auto& trimmed = names::trim;
 
 // "a\\b\\" and "A\B" name the same key.
 std::string keyName(std::string path) {

@@ -1,5 +1,6 @@
 // Files, paths, settings files, text encodings, starting programs and
 // loading libraries: the parts of the platform that need no desktop.
+#include "Names.hpp"
 #include "Platform.hpp"
 
 #include <dirent.h>
@@ -69,24 +70,8 @@ std::string lowerAscii(std::string s) {
     return s;
 }
 
-// Case folding for settings names: ASCII and the Latin-1 letters.
-std::string foldName(const std::string& s) {
-    std::string out = s;
-    for (char& ch : out) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c >= 'a' && c <= 'z') c -= 32;
-        else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c -= 32;
-        ch = static_cast<char>(c);
-    }
-    return out;
-}
-
-std::string trim(const std::string& s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
-    return s.substr(a, b - a);
-}
+using names::trim;
+std::string foldName(const std::string& s) { return names::fold(s); }
 
 bool isDir(const std::string& p) {
     struct stat st;
