@@ -1,8 +1,8 @@
 #include "SdlAudio.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <string>
 
 namespace platform::sdl {
 

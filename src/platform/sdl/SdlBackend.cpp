@@ -612,14 +612,14 @@ std::unique_ptr<Backend> makeSdlBackend(std::string& why) {
     // Signals keep their usual meaning; the window's close button is ours.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    auto set = [](const char* name) {
+    auto given = [](const char* name) {
         const char* v = std::getenv(name);
         return v && *v;
     };
     // Without a desktop SDL would fall back to an invisible window, and the
     // program would wait for keys nobody can type.
-    bool driverAsked = set("SDL_VIDEODRIVER");
-    if (!driverAsked && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+    bool driverAsked = given("SDL_VIDEODRIVER");
+    if (!driverAsked && !given("DISPLAY") && !given("WAYLAND_DISPLAY")) {
         why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
         return nullptr;
     }
