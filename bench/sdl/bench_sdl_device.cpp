@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -95,6 +96,20 @@ void BM_ResetHandsBack(benchmark::State& state) {
     waveOutClose(dev);
 }
 BENCHMARK(BM_ResetHandsBack)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A whole 80 x 25 screen drawn as one run per row and put on the window, in
+// the cell size a 1920 x 1040 work area gives (24 x 39 pixels).
+void BM_FullRepaint(benchmark::State& state) {
+    Font f = createFont("Lucida Console", 39, 24, 700);
+    static Window w = createWindow("repaint", 80 * 24, 25 * 39, proc);
+    std::string row(80, 'x');
+    for (int i = 0; i < 80; ++i) row[i] = static_cast<char>(' ' + (i * 7) % 95);
+    for (auto _ : state) {
+        for (int y = 0; y < 25; ++y) drawText(w, f, 0, y * 39, row.data(), row.size(), {255, 255, 0}, {0, 0, 255});
+    }
+    deleteFont(f);
+}
+BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
