@@ -120,8 +120,16 @@ public:
     // ------------------------------------------------------------ windows
     void createNativeWindow(Window w, const std::string& title, int width, int height) override {
         NativeWindow nw;
-        nw.window = SDL_CreateWindow(cp1252ToUtf8(title).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                     std::max(1, width), std::max(1, height), SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+        // Centred on the screen; a window larger than the screen starts at its
+        // top-left corner, so that the first columns, where text begins, show.
+        int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+            x = usable.x + std::max(0, (usable.w - width) / 2);
+            y = usable.y + std::max(0, (usable.h - height) / 2);
+        }
+        nw.window = SDL_CreateWindow(cp1252ToUtf8(title).c_str(), x, y, std::max(1, width), std::max(1, height),
+                                     SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
         nw.canvas = newCanvas(width, height);
         if (nw.window) bySdl_[SDL_GetWindowID(nw.window)] = w;
         wins_[w] = nw;
