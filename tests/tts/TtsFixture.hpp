@@ -2,6 +2,8 @@
 // program's Windows-1252 inside, and data files written on the spot.
 #pragma once
 
+#include <unistd.h>
+
 #include "platform/Platform.hpp"
 
 #include <gtest/gtest.h>
@@ -24,7 +26,9 @@ inline std::vector<std::string> u(const std::vector<std::string>& lines) {
 
 // Writes a data file (UTF-8, as our data files are) and returns its path.
 inline std::string writeFile(const std::string& name, const std::string& content) {
-    std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "tts-fixture";
+    // Tests run in parallel processes: each has a folder of its own.
+    std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("tts-fixture-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::string path = (dir / name).string();
     std::ofstream(path, std::ios::binary) << content;

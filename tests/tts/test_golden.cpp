@@ -90,8 +90,8 @@ TEST(Golden, SayCommandNamesTheFilesFromTheSettings) {
     // A copy of our data under another base name, found through DIR (no final
     // separator) and BASE of the settings file.
     namespace fs = std::filesystem;
-    fs::path dir = fs::path(::testing::TempDir()) / "say-data";
-    fs::path ini = fs::path(::testing::TempDir()) / "say-ini";
+    fs::path dir = fs::path(::testing::TempDir()) / ("say-data-" + std::to_string(::getpid()));
+    fs::path ini = fs::path(::testing::TempDir()) / ("say-ini-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     fs::create_directories(ini);
     for (const char* ext : {".nrl", ".exc", ".abr", ".pro", ".dfn"})
@@ -105,7 +105,7 @@ TEST(Golden, SayCommandNamesTheFilesFromTheSettings) {
     EXPECT_EQ(run(command + "--tts-phonemes --pitch 2 --speed 3 'O Sr. Silva chegou às 7 horas?'"), expected);
     EXPECT_EQ(run(command + "--tts-normalize 'Sr. X'"), "senhor xis\n");
     // With no DIR the installation's data folder holds the files.
-    fs::path empty = fs::path(::testing::TempDir()) / "say-no-ini";
+    fs::path empty = fs::path(::testing::TempDir()) / ("say-no-ini-" + std::to_string(::getpid()));
     fs::create_directories(empty);
     EXPECT_EQ(run("AURIVA_PLATFORM=headless AURIVA_WINDIR='" + empty.string() + "' '" + AURIVA_SAY +
                   "' --tts-normalize 'Sr. X'"),
