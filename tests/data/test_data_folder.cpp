@@ -56,7 +56,9 @@ TEST(Settings, ValuesWorkAsShipped) {
     }
     EXPECT_TRUE(fs::is_directory(platform::hostPath(ini("NAVIRA", "DIRNAVIRA"))));
     EXPECT_TRUE(fs::is_regular_file(platform::hostPath(ini("NAVIRA", "MODELO"))));
-    if (fs::exists(data() / "zanfotts")) EXPECT_TRUE(fs::is_directory(platform::hostPath(ini("ZANFOTTS", "DIR"))));
+    if (fs::exists(data() / "zanfotts")) {
+        EXPECT_TRUE(fs::is_directory(platform::hostPath(ini("ZANFOTTS", "DIR"))));
+    }
     // Voice names fit the engine's 8 characters, and each speed has its own.
     std::set<std::string> names;
     for (auto& key : speeds("DIFONES")) {
@@ -229,9 +231,13 @@ TEST(Recordings, TelephoneTonesAreTheirTwoFrequencies) {
         // Both its frequencies stand far above every other key's.
         const double weakest = std::min(power(w.samples, low[rc.first]), power(w.samples, high[rc.second]));
         for (int r = 0; r < 4; ++r)
-            if (r != rc.first) EXPECT_GT(weakest, 50 * power(w.samples, low[r])) << key << " row " << r;
+            if (r != rc.first) {
+                EXPECT_GT(weakest, 50 * power(w.samples, low[r])) << key << " row " << r;
+            }
         for (int c = 0; c < 3; ++c)
-            if (c != rc.second) EXPECT_GT(weakest, 50 * power(w.samples, high[c])) << key << " column " << c;
+            if (c != rc.second) {
+                EXPECT_GT(weakest, 50 * power(w.samples, high[c])) << key << " column " << c;
+            }
         EXPECT_GE(w.samples.size(), 11025u / 10) << key << " is shorter than 100 ms";
     }
 }
@@ -287,7 +293,9 @@ TEST(RecordedVoice, EveryDatabaseIsASortedIndexOverItsSamples) {
             EXPECT_EQ(r.name[0], '$') << r.name;
             EXPECT_LE(r.name.size(), 8u) << r.name;
             EXPECT_EQ(r.name.find_first_not_of("$ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos) << r.name;
-            if (i > 0) EXPECT_LT(index.records[i - 1].name, r.name) << "index out of order at " << r.name;
+            if (i > 0) {
+                EXPECT_LT(index.records[i - 1].name, r.name) << "index out of order at " << r.name;
+            }
             EXPECT_GT(r.count, 0) << r.name;
             EXPECT_EQ(r.offset, expectedOffset) << r.name;
             expectedOffset = r.offset + r.count;
@@ -310,6 +318,7 @@ TEST(TextToSpeechData, EveryAuthoredFileIsInstalled) {
         EXPECT_EQ(readBytes(installed), readBytes(f.path())) << installed;
     }
     for (const char* f : {"fonemas.tsv", "registro.txt"})
-        if (fs::exists(fs::path(AURIVA_SOURCE_DATA) / f))
+        if (fs::exists(fs::path(AURIVA_SOURCE_DATA) / f)) {
             EXPECT_EQ(readBytes(data() / f), readBytes(fs::path(AURIVA_SOURCE_DATA) / f)) << f;
+        }
 }

@@ -74,7 +74,9 @@ TEST(Voice, EachSpeedSpeaksFasterThanTheOneBefore) {
             LetterRules::textToPhonetic(platform::utf8ToCp1252("Qual o nome do arquivo de modelos da página")), false);
         const std::size_t played = bytesPlayed();
         EXPECT_GT(played, 11025u) << "speed " << speed;
-        if (speed > 1) EXPECT_LT(played * 100, before * 95) << "speed " << speed << " is not faster";
+        if (speed > 1) {
+            EXPECT_LT(played * 100, before * 95) << "speed " << speed << " is not faster";
+        }
         before = played;
         DiphoneVoice::stopRecordedVoice();
     }

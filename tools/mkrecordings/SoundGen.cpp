@@ -157,7 +157,9 @@ std::vector<std::uint8_t> toUnsigned8(const std::vector<float>& s) {
 std::vector<std::uint8_t> waveImage(const std::vector<std::uint8_t>& samples, unsigned sampleRate) {
     std::vector<std::uint8_t> img;
     img.reserve(44 + samples.size());
-    auto tag = [&](const char* t) { img.insert(img.end(), t, t + 4); };
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i) img.push_back(static_cast<std::uint8_t>(t[i]));
+    };
     auto u32 = [&](std::uint32_t v) {
         for (int i = 0; i < 4; ++i) img.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     };
