@@ -9,13 +9,10 @@ namespace fixture {
 
 constexpr std::size_t kClick = 256, kBeep = 512;
 
-class Console : public Installation {
+class Console : public Started {
 protected:
     void SetUp() override {
-        Installation::SetUp();
-        AuCrt::initialize();
-        SpeechStartup::initialize();
-        SpeechStartup::startSpeech(3, "");
+        Started::SetUp();
         AuCrt::clearScreen();
         platform::headless::clearSoundLog();
     }

@@ -5,6 +5,8 @@
 
 #include "platform/Platform.hpp"
 #include "platform/headless/Headless.hpp"
+#include "console/AuCrt.hpp"
+#include "speaking/SpeechStartup.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -112,4 +114,18 @@ protected:
     fs::path root;
 };
 
+// The installation with speech started as the program starts it.
+class Started : public Installation {
+protected:
+    void SetUp() override;
+};
+
 }  // namespace fixture
+
+inline void fixture::Started::SetUp() {
+    Installation::SetUp();
+    AuCrt::initialize();
+    SpeechStartup::initialize();
+    SpeechStartup::startSpeech(3, "");
+    platform::headless::clearSoundLog();
+}

@@ -9,15 +9,8 @@ using fixture::charLength;
 using fixture::messageLength;
 using Sizes = std::vector<std::size_t>;
 
-class SpeakText : public fixture::Installation {
+class SpeakText : public fixture::Started {
 protected:
-    void SetUp() override {
-        Installation::SetUp();
-        AuCrt::initialize();
-        SpeechStartup::initialize();
-        SpeechStartup::startSpeech(3, "");
-        platform::headless::clearSoundLog();
-    }
     Sizes spoken(const std::string& text) {
         platform::headless::clearSoundLog();
         SpeechOutput::speakText(text);
