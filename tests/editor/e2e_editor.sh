@@ -2,9 +2,9 @@
 # The line editor on the real SDL backend under Xvfb: accented letters typed
 # on an ABNT2 layout (ç on its own key, ~ and ´ dead keys composed by the
 # input method) and the editing keys reach readKeyCode as on Windows.
-# Usage: e2e_editor.sh PROBE OUTDIR. Skips (and passes) without Xvfb/xdotool.
+# Usage: e2e_editor.sh PROBE DATADIR OUTDIR. Skips (and passes) without Xvfb/xdotool.
 set -u
-probe=$1 out=$2
+probe=$1 data=$2 out=$3
 skip() { echo "SKIP: $*"; exit 0; }
 fail() { echo "FAIL: $*"; exit 1; }
 for tool in Xvfb xdotool; do
@@ -30,7 +30,7 @@ export DISPLAY=:$(head -n1 display.txt)
 # method composes with the next letter.
 command -v setxkbmap >/dev/null || skip "setxkbmap is not installed"
 setxkbmap -layout br || fail "the br keyboard layout is missing"
-LANG=C.UTF-8 LC_ALL=C.UTF-8 AURIVA_PLATFORM=sdl SDL_AUDIODRIVER=dummy "$probe" "$out/answer.txt" >stdout.txt 2>stderr.txt &
+LANG=C.UTF-8 LC_ALL=C.UTF-8 AURIVA_HOME="$data" AURIVA_PLATFORM=sdl SDL_AUDIODRIVER=dummy "$probe" "$out/answer.txt" >stdout.txt 2>stderr.txt &
 app_pid=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
 [ -n "$window" ] || fail "no window appeared; stderr: $(cat stderr.txt)"
