@@ -74,6 +74,23 @@ std::string lowerAscii(std::string t) {
     return t;
 }
 
+// The "name=value" lines of a section from line i up to the next section; a
+// line without "=" is reported with `wrong` and ends the load.
+template <typename Take>
+bool eachEntry(const std::vector<std::string>& lines, std::size_t i, const std::string& wrong, Take take) {
+    for (; i < lines.size() && (lines[i].empty() || lines[i][0] != '['); ++i) {
+        const std::string& line = lines[i];
+        if (isComment(line)) continue;
+        std::size_t k = line.find('=');
+        if (k == std::string::npos) {
+            message(wrong + line);
+            return false;
+        }
+        take(line, k);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool LoadProsody(const std::string& file) {
@@ -96,36 +113,24 @@ bool LoadProsody(const std::string& file) {
         message(w1252("Duração dos difones errada ou ausente"));
         return false;
     }
-    for (; i < lines.size() && (lines[i].empty() || lines[i][0] != '['); ++i) {
-        const std::string& line = lines[i];
-        if (isComment(line)) continue;
-        std::size_t k = line.find('=');
-        if (k == std::string::npos) {
-            message(wrongPhoneme + line);
-            return false;
-        }
-        if (s.durations.size() >= MaxDurations) continue;
+    bool complete = eachEntry(lines, i, wrongPhoneme, [&](const std::string& line, std::size_t k) {
+        if (s.durations.size() >= MaxDurations) return;
         auto d = wholeNumber(line.substr(k + 1));
         if (!d) message(wrongPhoneme + line);
         s.durations.push_back({trim(line.substr(0, k)).substr(0, 2), d.value_or(100)});
-    }
+    });
+    if (!complete) return false;
 
     i = findSection(lines, "[CHAVES]");
     if (i == std::string::npos) {
         message(w1252("Prosódia: palavras chaves ausentes"));
         return false;
     }
-    for (; i < lines.size() && (lines[i].empty() || lines[i][0] != '['); ++i) {
-        const std::string& line = lines[i];
-        if (isComment(line)) continue;
-        std::size_t k = line.find('=');
-        if (k == std::string::npos) {
-            message(wrongKey + line);
-            return false;
-        }
-        if (s.keys.size() >= MaxKeys) continue;
+    complete = eachEntry(lines, i, wrongKey, [&](const std::string& line, std::size_t k) {
+        if (s.keys.size() >= MaxKeys) return;
         s.keys.push_back({upperCase(trim(line.substr(0, k))), upperCase(trim(line.substr(k + 1))).substr(0, 2)});
-    }
+    });
+    if (!complete) return false;
     SortKeys();
 
     i = findSection(lines, w1252("[PROSÓDIA]"));
