@@ -1,5 +1,6 @@
 // The page a description becomes: golden pages compared byte for byte, the
 // header defaults, the catalogue texts, and inputs that must not break it.
+#include "FileBytes.hpp"
 #include "pagegen/PageBody.hpp"
 #include "pagegen/PageHeader.hpp"
 #include "pagegen/PageState.hpp"
@@ -24,17 +25,8 @@ namespace {
 const fs::path kSource = PAGEGEN_TEST_SOURCE;
 const fs::path kGolden = kSource / "golden";
 
-std::string readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void writeBytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
+using pagegentest::readBytes;
+using pagegentest::writeBytes;
 
 std::string cp(const char* utf8) { return platform::utf8ToCp1252(utf8); }
 

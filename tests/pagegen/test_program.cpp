@@ -1,6 +1,7 @@
 // The navira program as a user meets it: run under the headless backend
 // with a key script; what it writes (the page), shows (the screen at exit)
 // and plays (the sound log).
+#include "FileBytes.hpp"
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -24,17 +25,8 @@ const fs::path kNavira = NAVIRA_BIN;
 const fs::path kDataFolder = AURIVA_DATA;
 const fs::path kGolden = fs::path(PAGEGEN_TEST_SOURCE) / "golden";
 
-std::string readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void writeBytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
+using pagegentest::readBytes;
+using pagegentest::writeBytes;
 
 std::vector<std::string> readLines(const fs::path& p) {
     std::vector<std::string> lines;
