@@ -2,11 +2,20 @@
 // the program's speech start-up, or written to a WAV file.
 #include "EngineFixture.hpp"
 
-#include <regex>
-
 using namespace enginetest;
 
 namespace {
+
+// The settings text with every line "KEY=..." given a new value.
+std::string withValue(std::string ini, const std::string& key, const std::string& value) {
+    const std::string start = "\n" + key + "=";
+    for (std::size_t at = ini.find(start); at != std::string::npos; at = ini.find(start, at + 1)) {
+        const std::size_t from = at + start.size();
+        const std::size_t to = ini.find_first_of("\r\n", from);
+        ini.replace(from, (to == std::string::npos ? ini.size() : to) - from, value);
+    }
+    return ini;
+}
 
 const std::string kSentence = "Bom dia! O gerador de páginas está pronto para começar.";
 
@@ -16,9 +25,7 @@ protected:
         EngineTest::SetUp();
         // The shipped settings, with the external synthesizer on and our voice named.
         std::string ini = readFile(dataHome() + "/AURIVA.INI");
-        ini = std::regex_replace(ini, std::regex("\nSAPI=[^\r\n]*"), "\nSAPI=S");
-        ini = std::regex_replace(ini, std::regex("\nTIPOSAPI=[^\r\n]*"), "\nTIPOSAPI=3");
-        ini = std::regex_replace(ini, std::regex("\nMBROLA_DB=[^\r\n]*"), "\nMBROLA_DB=nv1");
+        ini = withValue(withValue(withValue(ini, "SAPI", "S"), "TIPOSAPI", "3"), "MBROLA_DB", "nv1");
         writeFile(dir / "AURIVA.INI", ini);
         ::setenv("AURIVA_REGISTRY", REGISTRY_FILE, 1);
     }
@@ -64,8 +71,7 @@ TEST_F(Say, WritesTheSpeechToAWaveFile) {
 }
 
 TEST_F(Say, RefusesWhenTheSettingsChooseAnotherVoice) {
-    writeFile(dir / "AURIVA.INI",
-              std::regex_replace(readFile(dir / "AURIVA.INI"), std::regex("\nTIPOSAPI=3"), "\nTIPOSAPI=5"));
+    writeFile(dir / "AURIVA.INI", withValue(readFile(dir / "AURIVA.INI"), "TIPOSAPI", "5"));
     EXPECT_EQ(run("--wav fala.wav 'Bom dia'"), 1);
     EXPECT_FALSE(fs::exists(dir / "fala.wav"));
     EXPECT_NE(readFile(dir / "err.txt").find("TIPOSAPI=3"), std::string::npos);
