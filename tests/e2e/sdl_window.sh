@@ -43,6 +43,11 @@ for _ in $(seq 100); do
 done
 [ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
 export DISPLAY=:$(head -n1 display.txt)
+# Every key typed must be on the keyboard map: for a missing one xdotool maps
+# a spare key for a moment, and a busy program can read the event after the
+# map is put back. So the layout has a dead acute, and Right Alt stays Alt_R.
+command -v setxkbmap >/dev/null || skip "setxkbmap is not installed (Debian: x11-xkb-utils)"
+setxkbmap -layout us -variant intl -option lv3:ralt_alt || fail "the us intl keyboard layout is missing"
 
 printf '[VIDEO]\r\nCORFUNDO=1\r\nCORLETRA=14\r\n' > windir/AURIVA.INI
 AURIVA_PLATFORM=sdl SDL_AUDIODRIVER=dummy AURIVA_WINDIR="$out/windir" AURIVA_SCREEN="$out/screen.txt" \
@@ -54,7 +59,7 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/
 xdotool windowfocus --sync "$window"
 sleep 0.5
 xdotool key --delay 100 a F1 ctrl+F1 shift+Insert
-xdotool type --delay 100 'á'
+xdotool key --delay 100 dead_acute a
 # Right Alt is AltGr: Ctrl+Alt+Q, then the braille mode on (with its tones),
 # a chord of dots 1 and 2, and the braille mode off again.
 xdotool key --delay 100 Alt_R+q Alt_R+F11
