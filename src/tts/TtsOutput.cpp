@@ -3,6 +3,7 @@
 #include "console/auwav.hpp"
 #include "mbrola.hpp"
 #include "platform/Platform.hpp"
+#include "speaking/SpeechState.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -23,15 +24,6 @@ struct Output {
 Output& out() {
     static Output o;
     return o;
-}
-
-void put16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void put32(std::uint8_t* p, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(v >> (8 * k));
 }
 
 void playCollected() {
@@ -68,19 +60,12 @@ int readSamples(bool& result) {
 std::array<std::uint8_t, kHeaderBytes> BuildWaveHeader(std::uint32_t rate, std::uint16_t bits,
                                                        std::uint16_t channels, std::uint32_t dataLength) {
     std::array<std::uint8_t, kHeaderBytes> h{};
-    const std::uint16_t blockAlign = static_cast<std::uint16_t>((bits / 8) * channels);
-    std::memcpy(h.data(), "RIFF", 4);
-    put32(h.data() + 4, dataLength + 36);
-    std::memcpy(h.data() + 8, "WAVEfmt ", 8);
-    put32(h.data() + 16, 16);
-    put16(h.data() + 20, 1);
-    put16(h.data() + 22, channels);
-    put32(h.data() + 24, rate);
-    put32(h.data() + 28, rate * blockAlign);
-    put16(h.data() + 32, blockAlign);
-    put16(h.data() + 34, bits);
-    std::memcpy(h.data() + 36, "data", 4);
-    put32(h.data() + 40, dataLength);
+    SpeechState::makeWaveHeader(h.data(), dataLength, rate, channels, bits);
+    // The program's own header says 1 (all its sounds are 8-bit mono); 16-bit
+    // samples need the real frame size.
+    const unsigned blockAlign = (bits / 8u) * channels;
+    h[32] = static_cast<std::uint8_t>(blockAlign);
+    h[33] = static_cast<std::uint8_t>(blockAlign >> 8);
     return h;
 }
 
