@@ -1,4 +1,5 @@
 // The six-key braille keyboard, its mode changes and their tones.
+#include "WaveBytes.hpp"
 #include "test_aucrt_support.hpp"
 
 using namespace aucrt_test;
@@ -123,8 +124,9 @@ TEST(AuCrtBraille, ToneIsTheExactSquareWave) {
     ASSERT_TRUE(platform::headless::loopingSoundPlaying());
     std::vector<std::uint8_t> img = platform::headless::loopingSound();
     ASSERT_EQ(img.size(), 11071u);
-    auto u32 = [&](int at) { return img[at] | img[at + 1] << 8 | img[at + 2] << 16 | std::uint32_t(img[at + 3]) << 24; };
-    auto u16 = [&](int at) { return img[at] | img[at + 1] << 8; };
+    const std::string bytes(img.begin(), img.end());
+    auto u32 = [&](int at) { return testwave::le32(bytes, at); };
+    auto u16 = [&](int at) { return testwave::le16(bytes, at); };
     EXPECT_EQ(std::string(img.begin(), img.begin() + 4), "RIFF");
     EXPECT_EQ(u32(4), 10969u + 36);
     EXPECT_EQ(std::string(img.begin() + 8, img.begin() + 16), "WAVEfmt ");

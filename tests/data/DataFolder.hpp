@@ -1,6 +1,7 @@
 // The build's data folder, as the tests see it (AURIVA_HOME points at it).
 #pragma once
 
+#include "WaveBytes.hpp"
 #include "platform/Platform.hpp"
 
 #include <cstdint>
@@ -26,12 +27,7 @@ inline std::string ini(const std::string& section, const std::string& key) {
     return platform::getProfileString(section, key, "\x01", (data() / "AURIVA.INI").string());
 }
 
-inline std::uint32_t le32(const std::string& b, std::size_t at) {
-    return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
-           std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
-}
-inline std::uint16_t le16(const std::string& b, std::size_t at) {
-    return std::uint16_t(std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8);
-}
+using testwave::le16;
+using testwave::le32;
 
 }  // namespace datatest

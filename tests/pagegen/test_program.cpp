@@ -2,6 +2,7 @@
 // with a key script; what it writes (the page), shows (the screen at exit)
 // and plays (the sound log).
 #include "FileBytes.hpp"
+#include "WaveBytes.hpp"
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -46,14 +47,9 @@ std::string crlf(const std::string& text) {
 
 // An 8-bit mono recording; its rate tells it apart in the sound log.
 std::string wave(std::uint32_t rate, std::uint32_t samples) {
-    auto le32 = [](std::uint32_t v) {
-        return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
-    };
-    auto le16 = [](std::uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
-    std::string w = "RIFF" + le32(36 + samples) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(rate) +
-                    le32(rate) + le16(1) + le16(8) + "data" + le32(samples);
-    for (std::uint32_t i = 0; i < samples; ++i) w += char(i % 2 ? 0x90 : 0x70);
-    return w;
+    std::string data;
+    for (std::uint32_t i = 0; i < samples; ++i) data += char(i % 2 ? 0x90 : 0x70);
+    return testwave::waveBytes(data, rate);
 }
 
 struct Result {

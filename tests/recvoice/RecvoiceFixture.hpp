@@ -2,6 +2,7 @@
 // databases (.IND/.DIF) and recordings, in a temporary folder of their own.
 #pragma once
 
+#include "WaveBytes.hpp"
 #include "recvoice/VoiceUnits.hpp"
 
 #include <gtest/gtest.h>
@@ -41,14 +42,7 @@ protected:
     }
 
     static std::string waveBytes(const std::vector<std::uint8_t>& samples) {
-        auto le32 = [](std::uint32_t v) {
-            return std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24)};
-        };
-        auto le16 = [](std::uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
-        std::string h = "RIFF" + le32(36 + std::uint32_t(samples.size())) + "WAVE" + "fmt " + le32(16) +
-                        le16(1) + le16(1) + le32(11025) + le32(11025) + le16(1) + le16(8) + "data" +
-                        le32(std::uint32_t(samples.size()));
-        return h + std::string(samples.begin(), samples.end());
+        return testwave::waveBytes(std::string(samples.begin(), samples.end()));
     }
 
     // A voice database: every unit `count` samples of `value`, stored one

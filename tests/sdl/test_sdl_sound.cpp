@@ -1,6 +1,7 @@
 // Wave-out on SDL's dummy audio driver: blocks play in real time, in order,
 // and every block comes back as MM_WOM_DONE.
 #include "SdlFixture.hpp"
+#include "WaveBytes.hpp"
 
 #include <cstring>
 
@@ -135,21 +136,8 @@ TEST_F(SdlSound, UnplayableFormatsAreRefused) {
 
 TEST_F(SdlSound, TonesAndBeepsSurviveBadImages) {
     // A good tone image, then damaged ones: none may crash or hang.
-    std::vector<std::uint8_t> img(44 + 1000, 0x60);
-    auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(img.data() + at, &v, 4); };
-    auto put16 = [&](std::size_t at, std::uint16_t v) { std::memcpy(img.data() + at, &v, 2); };
-    std::memcpy(img.data(), "RIFF", 4);
-    put32(4, 36 + 1000);
-    std::memcpy(img.data() + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, 1);
-    put32(24, 11025);
-    put32(28, 11025);
-    put16(32, 1);
-    put16(34, 8);
-    std::memcpy(img.data() + 36, "data", 4);
-    put32(40, 1000);
+    const std::string good = testwave::waveBytes(std::string(1000, '\x60'));
+    std::vector<std::uint8_t> img(good.begin(), good.end());
     playLoopingSound(img.data(), img.size(), 800);
     stopLoopingSound();
     auto damaged = img;

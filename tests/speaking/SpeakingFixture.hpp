@@ -3,6 +3,7 @@
 // spoken from its recording) and an empty voice database.
 #pragma once
 
+#include "WaveBytes.hpp"
 #include "platform/Platform.hpp"
 #include "platform/headless/Headless.hpp"
 #include "console/AuCrt.hpp"
@@ -23,27 +24,7 @@ namespace fixture {
 namespace fs = std::filesystem;
 
 inline void writeWav(const fs::path& p, std::size_t samples, std::uint8_t value = 0x90) {
-    std::vector<std::uint8_t> w(44 + samples, value);
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) w[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    auto put16 = [&](std::size_t at, std::uint16_t v) {
-        w[at] = static_cast<std::uint8_t>(v);
-        w[at + 1] = static_cast<std::uint8_t>(v >> 8);
-    };
-    std::memcpy(&w[0], "RIFF", 4);
-    put32(4, static_cast<std::uint32_t>(36 + samples));
-    std::memcpy(&w[8], "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, 1);
-    put32(24, 11025);
-    put32(28, 11025);
-    put16(32, 1);
-    put16(34, 8);
-    std::memcpy(&w[36], "data", 4);
-    put32(40, static_cast<std::uint32_t>(samples));
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(w.data()), w.size());
+    std::ofstream(p, std::ios::binary) << testwave::waveBytes(std::string(samples, char(value)));
 }
 
 // Lengths that tell the recordings apart in the sound log.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "WaveBytes.hpp"
 #include "platform/Platform.hpp"
 #include "platform/headless/Headless.hpp"
 
@@ -40,14 +41,8 @@ inline void writeFile(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
 }
 
-inline std::uint32_t le32(const std::string& s, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(s[at + k]);
-    return v;
-}
-inline std::uint16_t le16(const std::string& s, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8);
-}
+using testwave::le16;
+using testwave::le32;
 
 // Blocks of the sound log as (rate bits channels, bytes).
 struct Block {
