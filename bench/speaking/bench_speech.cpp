@@ -1,6 +1,7 @@
 // Speech onset (from speakText to the first block reaching the wave device)
 // and the recorded voice's speed, with the installed voice, under the
 // headless backend so that nothing waits for real sound.
+#include "FirstBlock.hpp"
 #include "console/AuCrt.hpp"
 #include "platform/Platform.hpp"
 #include "platform/headless/Headless.hpp"
@@ -35,20 +36,7 @@ void startOnce() {
 
 void BM_SpeechOnset(benchmark::State& state) {
     startOnce();
-    Clock::time_point first;
-    bool seen = false;
-    platform::headless::setWriteObserver([&](std::uint32_t) {
-        if (!seen) first = Clock::now();
-        seen = true;
-    });
-    for (auto _ : state) {
-        seen = false;
-        auto t0 = Clock::now();
-        SpeechOutput::speakText(kSentence);
-        if (!seen) first = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(first - t0).count());
-    }
-    platform::headless::setWriteObserver(nullptr);
+    timeFirstBlock(state, [] { SpeechOutput::speakText(kSentence); }, [] {});
 }
 BENCHMARK(BM_SpeechOnset)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,7 @@
 // figures for the same texts beside them. The headless backend stands in for
 // the sound device, so nothing waits for real sound.
 // Run: bench_ttsengine [--benchmark_filter=...]
+#include "FirstBlock.hpp"
 #include "console/AuCrt.hpp"
 #include "platform/Platform.hpp"
 #include "platform/headless/Headless.hpp"
@@ -75,21 +76,7 @@ void BM_EngineFirstBlock(benchmark::State& state) {
         state.SkipWithError("the built-in voice did not start");
         return;
     }
-    Clock::time_point first;
-    bool seen = false;
-    platform::headless::setWriteObserver([&](std::uint32_t) {
-        if (!seen) first = Clock::now();
-        seen = true;
-    });
-    for (auto _ : state) {
-        seen = false;
-        const auto t0 = Clock::now();
-        ZanfoBridge::ZanfoSpeak(kShort);
-        if (!seen) first = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(first - t0).count());
-        ZanfoBridge::ZanfoStop();
-    }
-    platform::headless::setWriteObserver(nullptr);
+    timeFirstBlock(state, [] { ZanfoBridge::ZanfoSpeak(kShort); }, [] { ZanfoBridge::ZanfoStop(); });
 }
 BENCHMARK(BM_EngineFirstBlock)->UseManualTime()->Unit(benchmark::kMillisecond);
 
