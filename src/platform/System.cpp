@@ -5,12 +5,14 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -83,14 +85,18 @@ bool exists(const std::string& p) {
     return ::stat(p.c_str(), &st) == 0;
 }
 
-std::string exeFolder() {
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    buf[n] = 0;
-    std::string p(buf);
-    auto slash = p.rfind('/');
-    return slash == std::string::npos ? "." : p.substr(0, slash);
+// Asked for on every recording played, and the program never moves: read once.
+const std::string& exeFolder() {
+    static const std::string folder = [] {
+        char buf[PATH_MAX];
+        ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+        if (n <= 0) return std::string(".");
+        buf[n] = 0;
+        std::string p(buf);
+        auto slash = p.rfind('/');
+        return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
+    }();
+    return folder;
 }
 
 Launcher& launcher() {
@@ -98,25 +104,54 @@ Launcher& launcher() {
     return l;
 }
 
+void reportErrno(int fd) {
+    const int e = errno;
+    ssize_t ignored = ::write(fd, &e, sizeof e);
+    (void)ignored;
+}
+
 bool spawnDetached(const std::vector<std::string>& argv, const std::string& dir) {
-    // A child that changes folder and then replaces itself; no shell is involved.
-    std::string program = argv[0];
+    // A grandchild that changes folder and replaces itself; no shell is
+    // involved. All it needs is made before fork: other threads (the sound)
+    // may hold the allocator's lock at that moment.
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const char* folder = dir.empty() ? nullptr : dir.c_str();
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return false;
     pid_t pid = ::fork();
-    if (pid < 0) return false;
+    if (pid < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return false;
+    }
     if (pid == 0) {
-        if (!dir.empty() && ::chdir(dir.c_str()) != 0) ::_exit(127);
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execvp(program.c_str(), args.data());
+        // The middle child ends at once, so the program is never ours to reap.
+        ::close(report[0]);
+        pid_t grandchild = ::fork();
+        if (grandchild != 0) {
+            if (grandchild < 0) reportErrno(report[1]);
+            ::_exit(0);
+        }
+        if (folder && ::chdir(folder) != 0) {
+            reportErrno(report[1]);
+            ::_exit(127);
+        }
+        ::execvp(args[0], args.data());
+        reportErrno(report[1]);
         ::_exit(127);
     }
-    // The program runs on its own; we only learn whether it could start.
-    int status = 0;
-    ::usleep(50 * 1000);
-    pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 127) return false;
-    return true;
+    ::close(report[1]);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    // The pipe closes unread when exec succeeds; an error number means it failed.
+    int error = 0;
+    ssize_t n;
+    do n = ::read(report[0], &error, sizeof error);
+    while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    return n == 0;
 }
 
 }  // namespace
@@ -207,8 +242,9 @@ std::string hostPath(const std::string& given) {
         name.erase(0, 2);
     // The built-in defaults name the installation as \orafon.
     std::string lower = lowerAscii(name);
-    if (lower == "/orafon" || lower.rfind("/orafon/", 0) == 0) name = dataFolder() + name.substr(7);
-    name = cp1252ToUtf8(name);
+    // The data folder is a host path already; only the program's part is converted.
+    if (lower == "/orafon" || lower.rfind("/orafon/", 0) == 0) name = dataFolder() + cp1252ToUtf8(name.substr(7));
+    else name = cp1252ToUtf8(name);
     if (name.empty() || exists(name)) return name;
     // As on Windows, a single case-insensitive match in the same folder will do.
     auto slash = name.rfind('/');
@@ -300,10 +336,9 @@ bool openDocument(const std::string& path) {
 }
 
 void* loadLibrary(const std::string& name) {
-    std::string file = name;
-    if (lowerAscii(name) == "mbrola.dll") file = exeFolder() + "/../lib/libmbrola.so";
-    void* h = ::dlopen(hostPath(file).c_str(), RTLD_NOW | RTLD_LOCAL);
-    return h;
+    // The synthesizer's Windows name maps to our library, a host path already.
+    const std::string file = lowerAscii(name) == "mbrola.dll" ? exeFolder() + "/../lib/libmbrola.so" : hostPath(name);
+    return ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 void* libraryProc(void* library, const std::string& name) {

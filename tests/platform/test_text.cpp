@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +68,24 @@ TEST_F(Files, WindowsNamesBecomeHostPaths) {
     ::setenv("AURIVA_HOME", base.c_str(), 1);
     EXPECT_EQ(hostPath("c:\\orafon\\som\\letras\\_65.wav"), base + "/Som/Letras/_65.WAV");
     EXPECT_EQ(hostPath("\\orafon\\modelo.mdl"), base + "/modelo.mdl");
+}
+
+TEST_F(Files, AnAccentedDataFolderIsTakenAsItStands) {
+    // The folder's name is the host's (UTF-8); the rest of the name is the program's.
+    const std::string home = (dir / "jo\xC3\xA3o").string();
+    write(fs::path(home) / "som" / "a\xC3\xA7\xC3\xA3o.wav", "x");
+    ::setenv("AURIVA_HOME", home.c_str(), 1);
+    EXPECT_EQ(hostPath("c:\\orafon\\som\\a\xE7\xE3o.wav"), home + "/som/a\xC3\xA7\xC3\xA3o.wav");
+    EXPECT_TRUE(fileExists("\\orafon\\SOM\\A\xE7\xE3O.WAV"));
+}
+
+TEST_F(Files, ProgramsStartOnTheirOwnAndAFailureIsReported) {
+    EXPECT_TRUE(startProgram("true", "x", dir.string()));
+    EXPECT_FALSE(startProgram((dir / "no-such-program").string(), "x", ""));
+    EXPECT_FALSE(startProgram("true", "", (dir / "no-such-folder").string()));
+    // Nothing is left behind for us to reap: the program belongs to the system.
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
 }
 
 TEST_F(Files, ProfileStringsFollowTheWindowsReader) {
