@@ -203,7 +203,10 @@ bool isValidUtf8(const std::string& s) {
 }
 
 std::optional<std::string> readTextFile(const std::string& name, bool* wasUtf8) {
-    std::ifstream in(hostPath(name), std::ios::binary);
+    // A folder opens as an empty file; it is not one.
+    const std::string path = hostPath(name);
+    if (isDir(path)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream ss;
     ss << in.rdbuf();
@@ -215,6 +218,20 @@ std::optional<std::string> readTextFile(const std::string& name, bool* wasUtf8) 
         return utf8ToCp1252(raw);
     }
     return raw;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
 }
 
 // ---------------------------------------------------------------- folders and paths
