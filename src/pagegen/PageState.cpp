@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <system_error>
 
@@ -32,13 +31,6 @@ std::string nextLine(const std::string& text, std::size_t& pos) {
     return line;
 }
 
-// A whole text file, decoded; nothing for a folder or an unreadable file.
-std::optional<std::string> readWhole(const std::string& name, bool* wasUtf8) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(platform::hostPath(name), ec)) return std::nullopt;
-    return platform::readTextFile(name, wasUtf8);
-}
-
 bool hasHighBytes(std::string_view text) {
     for (unsigned char c : text)
         if (c >= 0x80) return true;
@@ -51,7 +43,7 @@ bool hasHighBytes(std::string_view text) {
 
 bool PageFile::open(const std::string& name) {
     close();
-    auto text = readWhole(name, nullptr);
+    auto text = platform::readTextFile(name);
     if (!text) return false;
     text_ = std::move(*text);
     open_ = true;
@@ -154,7 +146,7 @@ std::string displayName(const std::string& name) {
 void mergeTemplateSection(const std::string& templatePath, const std::string& marker) {
     Page& p = page();
     bool wasUtf8 = true;
-    auto text = readWhole(templatePath, &wasUtf8);
+    auto text = platform::readTextFile(templatePath, &wasUtf8);
     if (!p.encodingChosen) {
         // A missing or pure ASCII template gives UTF-8.
         p.output.setEncoding(text && !wasUtf8 ? OutputFile::Encoding::Windows1252

@@ -75,20 +75,6 @@ bool isFrontVowel(char c) { return c == 'E' || c == 'I' || c == 'e' || c == 'i';
 bool isAorO(char c) { return c == 'A' || c == 'O' || c == 'a' || c == 'o'; }
 bool isOneOf(char c, const char* set) { return c != 0 && std::strchr(set, c) != nullptr; }
 
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // ---------------------------------------------------------------- preparation
 
 std::string prepareText(const std::string& text) {
@@ -392,7 +378,7 @@ bool loadLetterRules(const std::string& path) {
     auto text = platform::readTextFile(path);
     if (!text) return false;
     Rule* previous = nullptr;
-    for (const std::string& line : splitLines(*text)) {
+    for (const std::string& line : platform::splitLines(*text)) {
         // Scans up to a delimiter, keeping at most `keep` characters; a
         // missing delimiter leaves every later field empty.
         std::size_t pos = 0;
@@ -434,7 +420,7 @@ bool loadLetterExceptions(const std::string& path) {
     g.exceptions.clear();
     auto text = platform::readTextFile(path);
     if (!text) return false;
-    for (std::string line : splitLines(*text)) {
+    for (std::string line : platform::splitLines(*text)) {
         if (g.exceptions.size() >= maxExceptions) break;
         if (line.size() > maxWordLength) line.resize(maxWordLength);
         if (line.empty()) continue;

@@ -35,13 +35,8 @@ bool LoadExceptions(const std::string& file) {
     s.table.clear();
     auto content = platform::readTextFile(file);
     if (!content) return false;
-    std::size_t b = 0;
-    while (b < content->size() && s.table.size() < MaxExceptions) {
-        std::size_t e = content->find('\n', b);
-        if (e == std::string::npos) e = content->size();
-        std::string line = content->substr(b, e - b);
-        b = e + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (std::string line : platform::splitLines(*content)) {
+        if (s.table.size() >= MaxExceptions) break;
         // Lines are read into 255 characters; the rest of a longer line is dropped.
         line = uttsPreproc::upperCase(line.substr(0, 255));
         if (line.empty()) continue;

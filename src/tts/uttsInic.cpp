@@ -36,13 +36,7 @@ bool LoadRules(const std::string& file) {
     FreeRules();
     auto content = platform::readTextFile(file);
     if (!content) return false;
-    std::size_t b = 0;
-    while (b < content->size()) {
-        std::size_t e = content->find('\n', b);
-        if (e == std::string::npos) e = content->size();
-        std::string line = content->substr(b, e - b);
-        b = e + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (const std::string& line : platform::splitLines(*content)) {
         if (!line.empty() && line[0] == ';') continue;
         std::size_t from = 0;
         TRegra r;

@@ -334,12 +334,9 @@ bool LoadAbbreviations(const std::string& file) {
     s.abbreviations.clear();
     auto content = platform::readTextFile(file);
     if (!content) return false;
-    std::size_t b = 0;
-    while (b <= content->size() && s.abbreviations.size() < MaxAbbreviations) {
-        std::size_t e = content->find('\n', b);
-        if (e == std::string::npos) e = content->size();
-        std::string line = trim(content->substr(b, e - b));
-        b = e + 1;
+    for (const std::string& raw : platform::splitLines(*content)) {
+        if (s.abbreviations.size() >= MaxAbbreviations) break;
+        std::string line = trim(raw);
         if (line.empty() || line[0] == ';') continue;
         std::size_t k = line.find('=');
         if (k == std::string::npos) s.abbreviations.push_back({"", line});

@@ -39,20 +39,6 @@ std::optional<int> wholeNumber(const std::string& text) {
     return v;
 }
 
-std::vector<std::string> splitLines(const std::string& content) {
-    std::vector<std::string> lines;
-    std::size_t b = 0;
-    while (b < content.size()) {
-        std::size_t e = content.find('\n', b);
-        if (e == std::string::npos) e = content.size();
-        std::string line = content.substr(b, e - b);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        b = e + 1;
-    }
-    return lines;
-}
-
 // The index of the line after the section header, or npos.
 std::size_t findSection(const std::vector<std::string>& lines, const std::string& header) {
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -104,7 +90,7 @@ bool LoadProsody(const std::string& file) {
         message(w1252("Configuração da prosódia não foi achada"));
         return false;
     }
-    const auto lines = splitLines(*content);
+    const auto lines = platform::splitLines(*content);
     const std::string wrongPhoneme = w1252("Configuração da prosódia: fonema errado: ");
     const std::string wrongKey = w1252("Configuração da prosódia: chave errada: ");
 
@@ -214,7 +200,7 @@ bool LoadDiphoneList(const std::string& file) {
     if (!platform::fileExists(file)) return false;
     auto content = platform::readTextFile(file);
     if (!content) return false;
-    for (const std::string& raw : splitLines(*content)) {
+    for (const std::string& raw : platform::splitLines(*content)) {
         std::string line = trim(raw);
         if (line.empty() || line[0] == '!' || line[0] == '*' || line[0] == ';') continue;
         std::size_t i = 0;

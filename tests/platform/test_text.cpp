@@ -55,6 +55,9 @@ TEST_F(Files, TextFilesAreUtf8WhenValidElseCp1252) {
     EXPECT_EQ(readTextFile((dir / "w.txt").string(), &utf8).value(), "a\xE7\xE3o\r\n");
     EXPECT_FALSE(utf8);
     EXPECT_FALSE(readTextFile((dir / "none.txt").string()).has_value());
+    EXPECT_FALSE(readTextFile(dir.string()).has_value());  // a folder opens, but is no file
+    EXPECT_EQ(splitLines("a\r\nb\n\nc"), (std::vector<std::string>{"a", "b", "", "c"}));
+    EXPECT_EQ(splitLines("a\n"), std::vector<std::string>{"a"});
 }
 
 TEST_F(Files, WindowsNamesBecomeHostPaths) {
