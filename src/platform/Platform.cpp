@@ -320,6 +320,12 @@ void stopLoopingSound() { backend().stopLoopingSound(); }
 
 int waveOutOpen(WaveOut& device, const WaveFormat& format, Window callback) {
     device = 0;
+    // What any device plays: PCM, mono or stereo, 8 or 16 bits, a sensible rate.
+    const bool goodBits = format.bitsPerSample == 8 || format.bitsPerSample == 16;
+    if (format.formatTag != 1 || format.channels < 1 || format.channels > 2 || !goodBits ||
+        format.samplesPerSec < 1000 || format.samplesPerSec > 192000 ||
+        format.blockAlign != format.channels * (format.bitsPerSample / 8))
+        return WAVERR_BADFORMAT;
     return backend().waveOutOpen(device, format, callback);
 }
 int waveOutPrepareHeader(WaveOut device, WaveHeader* h) {

@@ -265,10 +265,6 @@ public:
 
     int waveOutOpen(WaveOut& device, const WaveFormat& f, Window callback) override {
         if (openResult_) return openResult_;
-        bool goodBits = f.bitsPerSample == 8 || f.bitsPerSample == 16;
-        if (f.formatTag != 1 || f.channels < 1 || f.channels > 2 || !goodBits || f.samplesPerSec < 1000 ||
-            f.samplesPerSec > 192000 || f.blockAlign != f.channels * (f.bitsPerSample / 8))
-            return WAVERR_BADFORMAT;
         device = nextDevice_++;
         Device d;
         d.format = f;

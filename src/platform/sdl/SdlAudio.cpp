@@ -89,9 +89,7 @@ void SDLCALL Audio::feed(void* user, Uint8* out, int len) {
 }
 
 int Audio::open(WaveOut& device, const WaveFormat& f, Window callback) {
-    if (f.formatTag != 1 || !goodFormat(static_cast<int>(f.samplesPerSec), f.bitsPerSample, f.channels) ||
-        f.blockAlign != f.channels * (f.bitsPerSample / 8))
-        return WAVERR_BADFORMAT;
+    // The format was checked by the platform layer.
     if (!init()) return MMSYSERR_NODRIVER;
     int rate = static_cast<int>(f.samplesPerSec), bits = f.bitsPerSample, channels = f.channels;
     std::unique_ptr<Stream> s;
