@@ -433,31 +433,25 @@ private:
         ctrlWithAlt_ = false;
     }
 
-    static int oemKey(char c) {
-        switch (c) {
-        case ';': case ':': return 0xBA;
-        case '=': case '+': return 0xBB;
-        case ',': case '<': return 0xBC;
-        case '-': case '_': return 0xBD;
-        case '.': case '>': return 0xBE;
-        case '/': case '?': return 0xBF;
-        case '`': case '~': return 0xC0;
-        case '[': case '{': return 0xDB;
-        case '\\': case '|': return 0xDC;
-        case ']': case '}': return 0xDD;
-        case '\'': case '"': return 0xDE;
-        default: return 0;
-        }
-    }
+    // The punctuation keys of a US keyboard: the key, then its plain and shifted characters.
+    struct OemKey {
+        int vk;
+        char plain, shifted;
+    };
+    static constexpr OemKey kOemKeys[] = {
+        {0xBA, ';', ':'}, {0xBB, '=', '+'}, {0xBC, ',', '<'}, {0xBD, '-', '_'},  {0xBE, '.', '>'}, {0xBF, '/', '?'},
+        {0xC0, '`', '~'}, {0xDB, '[', '{'}, {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'}};
+    static constexpr const char* kShiftedDigits = ")!@#$%^&*(";
 
     // The virtual key that types c on a US keyboard (0 when none does).
     static int keyOf(unsigned char c) {
         if (std::isalpha(c) && c < 128) return std::toupper(c);
         if (std::isdigit(c)) return c;
         if (c == ' ') return VK_SPACE;
-        static const char* shiftedDigits = ")!@#$%^&*(";
-        if (const char* p = std::strchr(shiftedDigits, c); p && c) return '0' + int(p - shiftedDigits);
-        return oemKey(static_cast<char>(c));
+        if (const char* p = std::strchr(kShiftedDigits, c); p && c) return '0' + int(p - kShiftedDigits);
+        for (const OemKey& k : kOemKeys)
+            if (c && (k.plain == char(c) || k.shifted == char(c))) return k.vk;
+        return 0;
     }
 
     static bool keyName(const std::string& n, int& vk) {
@@ -506,12 +500,9 @@ private:
             }
         }
         if (vk >= 'A' && vk <= 'Z') return shift ? vk : vk + 32;
-        if (vk >= '0' && vk <= '9') return shift ? ")!@#$%^&*("[vk - '0'] : vk;
-        static const std::map<int, std::pair<char, char>> oem = {
-            {0xBA, {';', ':'}}, {0xBB, {'=', '+'}}, {0xBC, {',', '<'}}, {0xBD, {'-', '_'}},
-            {0xBE, {'.', '>'}}, {0xBF, {'/', '?'}}, {0xC0, {'`', '~'}}, {0xDB, {'[', '{'}},
-            {0xDC, {'\\', '|'}}, {0xDD, {']', '}'}}, {0xDE, {'\'', '"'}}};
-        if (auto it = oem.find(vk); it != oem.end()) return shift ? it->second.second : it->second.first;
+        if (vk >= '0' && vk <= '9') return shift ? kShiftedDigits[vk - '0'] : vk;
+        for (const OemKey& k : kOemKeys)
+            if (k.vk == vk) return shift ? k.shifted : k.plain;
         switch (vk) {
         case VK_RETURN: return 13;
         case VK_ESCAPE: return 27;
