@@ -57,7 +57,12 @@ void readWordAt() {
     int& col = g_pos.column;
     const int row = g_pos.row;
     while (col < kColumns && cell(row, col) == ' ') ++col;
-    if (col >= kColumns) return;
+    if (col >= kColumns) {
+        // Column 80 is not read: the review goes past the row's end, or the
+        // caller's loop would find the same cell again for ever.
+        col = kColumns + 1;
+        return;
+    }
     std::string word;
     do {
         AuCrt::moveCursor(col, row);

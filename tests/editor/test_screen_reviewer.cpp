@@ -5,6 +5,8 @@
 #include "synth/SynthDispatcher.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 using fixture::charLength;
 using fixture::kBeep;
@@ -112,4 +114,44 @@ TEST_F(Reviewer, DownOnTheLastRowClicksAndBeeps) {
     AuCrt::moveCursor(1, 25);
     Sizes s = review("key Down\nkey Esc\n");
     EXPECT_EQ(s, (Sizes{kBeep, kClick, kBeep, kBeep, kBeep}));
+}
+
+// A character alone in column 80 is left unsaid and the row still ends. Each
+// case runs in a child that an alarm ends, so a reviewer stuck on the column
+// fails the case instead of holding up the suite.
+TEST_F(Reviewer, ACharacterInTheLastColumnEndsTheRow) {
+    struct Case {
+        const char* name;
+        int column;  // where the text is written on row 1
+        const char* text;
+        int cursor;  // the cursor's column on row 1
+        const char* script;
+        Sizes expected;
+    };
+    const Case cases[] = {
+        {"Space, b alone", 80, "b", 1, "key Space\nkey Esc\n", {kBeep, kClick, kBeep, kBeep}},
+        {"Space, - then !", 79, "-!", 1, "key Space\nkey Esc\n", {kBeep, charLength('-'), kClick, kBeep, kBeep}},
+        // A word that reaches column 80 is still said whole.
+        {"Space, -b", 79, "-b", 1, "key Space\nkey Esc\n",
+         {kBeep, charLength('-'), charLength('b'), kClick, kBeep, kBeep}},
+        {"F L from column 80", 80, "b", 80, "text f\ntext l\nkey Esc\n", {kBeep, kClick, kBeep, kBeep}},
+        {"F1 from column 1", 80, "b", 1, "key F1\nkey Esc\n", {kBeep, kClick, kBeep, kBeep}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AuCrt::clearScreen();
+        put(c.column, 1, c.text);
+        AuCrt::moveCursor(c.cursor, 1);
+        std::string expected = "spoken:";
+        for (std::size_t n : c.expected) expected += " " + std::to_string(n);
+        EXPECT_EXIT(
+            {
+                ::alarm(10);
+                std::string said = "spoken:";
+                for (std::size_t n : review(c.script)) said += " " + std::to_string(n);
+                std::fprintf(stderr, "%s.\n", said.c_str());
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), expected + "\\.");
+    }
 }
