@@ -1,4 +1,4 @@
-// Helpers shared by the platform's readers of settings-like files.
+// Name helpers shared by the platform's readers and backends.
 #pragma once
 
 #include <string>
@@ -16,6 +16,13 @@ inline std::string fold(const std::string& s) {
         ch = static_cast<char>(c);
     }
     return out;
+}
+
+// Lower case for ASCII letters only (file names, key and font names).
+inline std::string lowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
 }
 
 // Without blanks, tabs and carriage returns at either end.

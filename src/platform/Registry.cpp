@@ -33,7 +33,6 @@ Handles& handles() {
 }
 
 using names::fold;
-const auto& trimmed = names::trim;
 
 // "a\\b\\" and "A\B" name the same key.
 std::string keyName(std::string path) {
@@ -74,7 +73,7 @@ bool quoted(const std::string& s, std::size_t& i, std::string& out) {
 }
 
 bool parseValue(const std::string& text, Value& v) {
-    std::string t = trimmed(text);
+    std::string t = names::trim(text);
     if (!t.empty() && t[0] == '"') {
         std::size_t i = 0;
         std::string s;
@@ -113,7 +112,7 @@ bool loadKey(RegKey root, const std::string& wanted, Values& out) {
     std::string line;
     bool inKey = false, found = false;
     while (std::getline(lines, line)) {
-        std::string t = trimmed(line);
+        std::string t = names::trim(line);
         if (t.empty() || t[0] == ';') continue;
         if (t[0] == '[') {
             auto close = t.rfind(']');

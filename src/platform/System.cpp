@@ -67,13 +67,8 @@ bool decodeUtf8(const std::string& s, std::size_t& i, char32_t& c) {
     return true;
 }
 
-std::string lowerAscii(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
+using names::lowerAscii;
 using names::trim;
-std::string foldName(const std::string& s) { return names::fold(s); }
 
 bool isDir(const std::string& p) {
     struct stat st;
@@ -310,7 +305,7 @@ std::string getProfileString(const std::string& section, const std::string& key,
         path = utf8ToCp1252(windowsFolder()) + "/" + file;
     auto text = readTextFile(path);
     if (!text) return cut(defaultValue);
-    std::string wantSection = foldName(trim(section)), wantKey = foldName(trim(key));
+    std::string wantSection = names::fold(trim(section)), wantKey = names::fold(trim(key));
     bool inSection = false;
     std::istringstream lines(*text);
     std::string line;
@@ -320,13 +315,13 @@ std::string getProfileString(const std::string& section, const std::string& key,
         if (t[0] == '[') {
             auto close = t.find(']');
             std::string name = trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            inSection = foldName(name) == wantSection;
+            inSection = names::fold(name) == wantSection;
             continue;
         }
         if (!inSection) continue;
         auto eq = t.find('=');
         if (eq == std::string::npos) continue;
-        if (foldName(trim(t.substr(0, eq))) != wantKey) continue;
+        if (names::fold(trim(t.substr(0, eq))) != wantKey) continue;
         std::string value = trim(t.substr(eq + 1));
         // A value in matching quotes loses them, as the Windows reader does.
         if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])

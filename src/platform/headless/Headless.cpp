@@ -3,6 +3,7 @@
 #include "Headless.hpp"
 
 #include "../Backend.hpp"
+#include "../Names.hpp"
 
 #include <cctype>
 #include <cstdio>
@@ -464,8 +465,7 @@ private:
             {"space", VK_SPACE}, {"pause", VK_PAUSE}, {"break", VK_CANCEL}, {"cancel", VK_CANCEL},
             {"shift", VK_SHIFT}, {"ctrl", VK_CONTROL}, {"alt", VK_MENU},
         };
-        std::string lower;
-        for (char c : n) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string lower = names::lowerAscii(n);
         if (auto it = names.find(lower); it != names.end()) {
             vk = it->second;
             return true;
@@ -519,8 +519,7 @@ private:
         for (;;) {
             auto plus = rest.find('+');
             if (plus == std::string::npos || plus == 0 || plus + 1 >= rest.size()) break;
-            std::string mod;
-            for (char c : rest.substr(0, plus)) mod += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const std::string mod = names::lowerAscii(rest.substr(0, plus));
             if (mod == "ctrl" || mod == "control") ctrl = true;
             else if (mod == "shift") shift = true;
             else if (mod == "alt") alt = true;

@@ -478,8 +478,12 @@ private:
 
     CellFont* font(Font f) {
         if (auto it = fonts_.find(f); it != fonts_.end()) return it->second.get();
-        // The stock fixed font.
-        if (!stock_) stock_ = CellFont::open(sdl::kFallbackFamily, 16, 0, 400);
+        // The stock fixed font, looked for once: without it every text run
+        // would search the system's fonts again.
+        if (!stockTried_) {
+            stockTried_ = true;
+            stock_ = CellFont::open(sdl::kFallbackFamily, 16, 0, 400);
+        }
         return stock_.get();
     }
 
@@ -594,6 +598,7 @@ private:
     std::map<Uint32, Window> bySdl_;
     std::map<Font, std::unique_ptr<CellFont>> fonts_;
     std::unique_ptr<CellFont> stock_;
+    bool stockTried_ = false;
     Font nextFont_ = 1;
     std::map<Snapshot, SDL_Surface*> snapshots_;
     Snapshot nextSnapshot_ = 1;

@@ -1,5 +1,7 @@
 #include "SdlFonts.hpp"
 
+#include "../Names.hpp"
+
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -17,10 +19,7 @@ struct Match {
     int index = 0, weight = FC_WEIGHT_REGULAR;
 };
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+using platform::names::lowerAscii;
 
 bool fcMatch(const std::string& family, int weight, Match& m) {
     static bool ready = [] {
@@ -54,10 +53,10 @@ bool fcMatch(const std::string& family, int weight, Match& m) {
 }
 
 bool namesFamily(const Match& m, const std::string& want) {
-    std::string w = lower(want);
+    std::string w = lowerAscii(want);
     if (w == "monospace" || w == "mono") return true;
     for (auto& f : m.families)
-        if (lower(f) == w) return true;
+        if (lowerAscii(f) == w) return true;
     return false;
 }
 
@@ -114,7 +113,7 @@ std::unique_ptr<CellFont> CellFont::open(const std::string& face, int height, in
     f->ttf_ = ttf;
     f->file_ = m.file;
     f->face_ = m.family;
-    std::string st = lower(m.style);
+    std::string st = lowerAscii(m.style);
     if (!m.style.empty() && st != "regular" && st != "book" && st != "normal") f->face_ += " " + m.style;
     if (bold && m.weight < FC_WEIGHT_DEMIBOLD) TTF_SetFontStyle(ttf, TTF_STYLE_BOLD);
 
