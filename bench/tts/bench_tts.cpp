@@ -3,10 +3,7 @@
 #include "EspeakPhonemes.hpp"
 
 #include "platform/Platform.hpp"
-#include "tts/uttsInic.hpp"
-#include "tts/uttsPortug.hpp"
-#include "tts/uttsPreproc.hpp"
-#include "tts/uttsProsodia.hpp"
+#include "tts/TtsEngine.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -33,9 +30,8 @@ std::size_t wordCount(const std::string& text) {
 bool loaded() {
     static bool ok = [] {
         std::string d = ZANFOTTS_DATA;
-        return uttsInic::LoadLexicon(d + "/portug.nrl", d + "/portug.exc") &&
-               uttsPreproc::LoadAbbreviations(d + "/portug.abr") && uttsProsodia::LoadProsody(d + "/portug.pro") &&
-               uttsProsodia::LoadDiphoneList(d + "/portug.dfn");
+        return !TtsEngine::LoadTables(d + "/portug.nrl", d + "/portug.exc", d + "/portug.abr", d + "/portug.pro",
+                                      d + "/portug.dfn");
     }();
     return ok;
 }
@@ -48,8 +44,7 @@ void FrontEnd(benchmark::State& state) {
     const std::string text = platform::utf8ToCp1252(prose);
     std::size_t lines = 0;
     for (auto _ : state) {
-        auto tokens = uttsProsodia::Tokenize(uttsPreproc::NormalizeText(text));
-        auto out = uttsProsodia::TimeAndPitch(uttsPortug::Transcribe(uttsProsodia::AssignPatterns(tokens)), 1.0, 0.8);
+        auto out = TtsEngine::TextToLines(text, 1.0, 0.8);
         lines += out.size();
         benchmark::DoNotOptimize(out.data());
     }

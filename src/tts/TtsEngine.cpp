@@ -42,6 +42,26 @@ std::string orDefault(const std::string& value, const char* fallback) { return v
 
 void TtsSetOutputFile(const std::string& name) { engine().outputName = name; }
 
+std::optional<std::string> LoadTables(const std::string& rulesFile, const std::string& exceptionsFile,
+                                      const std::string& abbreviationsFile, const std::string& prosodyFile,
+                                      const std::string& diphonesFile) {
+    uttsInic::FreeRules();
+    uttsProsodia::FreeDiphoneList();
+    if (!uttsInic::LoadLexicon(rulesFile, exceptionsFile)) return "Erro na base de dados de portugu\xEAs";
+    if (!uttsPreproc::LoadAbbreviations(abbreviationsFile)) return "Erro no arquivo de abreviaturas";
+    if (!uttsProsodia::LoadProsody(prosodyFile) || !uttsProsodia::LoadDiphoneList(diphonesFile))
+        return "Erro no arquivo de pros\xF3" "dia";
+    return std::nullopt;
+}
+
+std::vector<std::string> TextToLines(const std::string& text, double pitchFactor, double durationFactor) {
+    const std::string normalized = uttsPreproc::NormalizeText(text);
+    const auto tokens = uttsProsodia::Tokenize(normalized);
+    const auto patterns = uttsProsodia::AssignPatterns(tokens);
+    const auto phonemes = uttsPortug::Transcribe(patterns);
+    return uttsProsodia::TimeAndPitch(phonemes, pitchFactor, durationFactor);
+}
+
 bool TtsInitialize(const std::string& database, const std::string& rulesFile, const std::string& exceptionsFile,
                    const std::string& abbreviationsFile, const std::string& prosodyFile,
                    const std::string& diphonesFile) {
@@ -66,18 +86,8 @@ bool TtsInitialize(const std::string& database, const std::string& rulesFile, co
     }
     mbrola::setNoError_MBR(1);
 
-    uttsInic::FreeRules();
-    uttsProsodia::FreeDiphoneList();
-    if (!uttsInic::LoadLexicon(rules, exceptions)) {
-        setLastError("Erro na base de dados de portugu\xEAs");
-        return false;
-    }
-    if (!uttsPreproc::LoadAbbreviations(abbreviations)) {
-        setLastError("Erro no arquivo de abreviaturas");
-        return false;
-    }
-    if (!uttsProsodia::LoadProsody(prosody) || !uttsProsodia::LoadDiphoneList(diphones)) {
-        setLastError("Erro no arquivo de pros\xF3" "dia");
+    if (const auto failure = LoadTables(rules, exceptions, abbreviations, prosody, diphones)) {
+        setLastError(failure->c_str());
         return false;
     }
 
@@ -111,12 +121,7 @@ bool TtsSpeak(const std::string& text) {
     if (uttsPreproc::trim(text).empty()) return true;
     // Speaking before a successful start would call into no library.
     if (!mbrola::MbrolaLoaded()) return false;
-    const std::string normalized = uttsPreproc::NormalizeText(text);
-    const auto tokens = uttsProsodia::Tokenize(normalized);
-    const auto patterns = uttsProsodia::AssignPatterns(tokens);
-    const auto phonemes = uttsPortug::Transcribe(patterns);
-    const auto lines = uttsProsodia::TimeAndPitch(phonemes, e.pitchFactor, e.durationFactor);
-    return TtsOutput::SpeakLines(lines, e.toFile);
+    return TtsOutput::SpeakLines(TextToLines(text, e.pitchFactor, e.durationFactor), e.toFile);
 }
 
 void TtsStop() {

@@ -2,7 +2,9 @@
 // synthesizer library, and speaking a text through all the stages.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace TtsEngine {
 
@@ -13,6 +15,14 @@ void TtsSetOutputFile(const std::string& name);
 bool TtsInitialize(const std::string& database, const std::string& rulesFile, const std::string& exceptionsFile,
                    const std::string& abbreviationsFile, const std::string& prosodyFile,
                    const std::string& diphonesFile);
+// The data tables in start-up order, any read before released first; the
+// error text (Windows-1252) of the first that fails, or nothing.
+std::optional<std::string> LoadTables(const std::string& rulesFile, const std::string& exceptionsFile,
+                                      const std::string& abbreviationsFile, const std::string& prosodyFile,
+                                      const std::string& diphonesFile);
+// A Windows-1252 text through every stage of the front end: the timed,
+// pitched phoneme lines the synthesizer is given. Needs the tables.
+std::vector<std::string> TextToLines(const std::string& text, double pitchFactor, double durationFactor);
 void TtsSetFactors(double pitchFactor, double durationFactor);
 // Returns once every sample is queued for playback or written.
 bool TtsSpeak(const std::string& text);

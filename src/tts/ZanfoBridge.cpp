@@ -47,6 +47,9 @@ void initialize() {
     if (b.base.empty()) b.base = "portug";
 }
 
+double pitchFactorOf(double pitch) { return (pitch + 11) / 11.0; }
+double durationFactorOf(double speed) { return 0.8 - speed / 15.0; }
+
 bool ZanfoStart(std::int32_t voice, std::int32_t speed, std::int32_t pitch, const std::string& outputFile) {
     initialize();
     const Bridge& b = bridge();
@@ -54,7 +57,7 @@ bool ZanfoStart(std::int32_t voice, std::int32_t speed, std::int32_t pitch, cons
     TtsEngine::TtsSetOutputFile(outputFile);
     const bool ready = TtsEngine::TtsInitialize(b.database, stem + ".nrl", stem + ".exc", stem + ".abr",
                                                 stem + ".pro", stem + ".dfn");
-    TtsEngine::TtsSetFactors((pitch + 11) / 11.0, 0.8 - speed / 15.0);
+    TtsEngine::TtsSetFactors(pitchFactorOf(pitch), durationFactorOf(speed));
     return ready;
 }
 

@@ -10,6 +10,11 @@ namespace ZanfoBridge {
 // nobody did before. Call it at program start to read them then.
 void initialize();
 
+// The engine's pitch and duration factors for a pitch and a speed as the
+// synthesizer's settings give them (0 and 0: 1 and 0.8).
+double pitchFactorOf(double pitch);
+double durationFactorOf(double speed);
+
 bool ZanfoStart(std::int32_t voice, std::int32_t speed, std::int32_t pitch, const std::string& outputFile);
 void ZanfoSpeak(const std::string& text);
 bool ZanfoIsBusy();

@@ -114,6 +114,36 @@ TEST(Golden, SayCommandNamesTheFilesFromTheSettings) {
     EXPECT_EQ(run(command + "--tts-phonemes --dir /nonexistent oi 2>&1"), "Erro na base de dados de português\n");
 }
 
+TEST(Golden, SayCommandNamesTheDataFileThatFailed) {
+    // Our data with one file missing at a time; the text is the start-up's own.
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(::testing::TempDir()) / ("say-missing-" + std::to_string(::getpid()));
+    const fs::path noIni = root / "ini";
+    fs::create_directories(noIni);
+    const struct {
+        const char* missing;
+        const char* error;
+    } cases[] = {
+        {".exc", "Erro na base de dados de português\n"},
+        {".abr", "Erro no arquivo de abreviaturas\n"},
+        {".pro", "Erro no arquivo de prosódia\n"},
+        {".dfn", "Erro no arquivo de prosódia\n"},
+    };
+    for (const auto& c : cases) {
+        const fs::path dir = root / (std::string("sem") + (c.missing + 1));
+        fs::create_directories(dir);
+        for (const char* ext : {".nrl", ".exc", ".abr", ".pro", ".dfn"})
+            if (std::string(ext) != c.missing)
+                fs::copy_file(data + "/portug" + ext, dir / (std::string("portug") + ext),
+                              fs::copy_options::overwrite_existing);
+        // A reader may say more before; the command's own last word is the text.
+        const std::string out = run("AURIVA_PLATFORM=headless AURIVA_WINDIR='" + noIni.string() + "' '" +
+                                    AURIVA_SAY + "' --tts-phonemes --dir '" + dir.string() + "' oi 2>&1; echo \"rc=$?\"");
+        EXPECT_TRUE(out.ends_with(std::string(c.error) + "rc=1\n")) << c.missing << ": " << out;
+    }
+    fs::remove_all(root);
+}
+
 TEST(Golden, WorstCaseInputsGiveWellFormedLines) {
     loadOurData();
     std::string everyByte;

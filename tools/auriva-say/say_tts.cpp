@@ -3,11 +3,9 @@
 #include "SayCommands.hpp"
 
 #include "platform/Platform.hpp"
+#include "tts/TtsEngine.hpp"
 #include "tts/ZanfoBridge.hpp"
-#include "tts/uttsInic.hpp"
-#include "tts/uttsPortug.hpp"
 #include "tts/uttsPreproc.hpp"
-#include "tts/uttsProsodia.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,22 +72,15 @@ int normalize(const std::vector<std::string>& args) {
 int phonemes(const std::vector<std::string>& args) {
     Options o = parse(args, true);
     if (!o.ok) return 2;
-    if (!uttsInic::LoadLexicon(dataName(o, ".nrl"), dataName(o, ".exc"))) {
-        std::fprintf(stderr, "%s\n", "Erro na base de dados de português");
+    if (const auto failure = TtsEngine::LoadTables(dataName(o, ".nrl"), dataName(o, ".exc"), dataName(o, ".abr"),
+                                                   dataName(o, ".pro"), dataName(o, ".dfn"))) {
+        std::fprintf(stderr, "%s\n", platform::cp1252ToUtf8(*failure).c_str());
         return 1;
     }
-    if (!loadAbbreviations(o)) return 1;
-    if (!uttsProsodia::LoadProsody(dataName(o, ".pro")) || !uttsProsodia::LoadDiphoneList(dataName(o, ".dfn"))) {
-        std::fprintf(stderr, "Erro no arquivo de prosódia\n");
-        return 1;
-    }
-    double pitchFactor = o.pitch ? (*o.pitch + 11) / 11 : 1.0;
-    double durationFactor = o.speed ? 0.8 - *o.speed / 15 : 1.0;
+    const double pitchFactor = o.pitch ? ZanfoBridge::pitchFactorOf(*o.pitch) : 1.0;
+    const double durationFactor = o.speed ? ZanfoBridge::durationFactorOf(*o.speed) : 1.0;
     if (uttsPreproc::trim(o.text).empty()) return 0;
-    auto tokens = uttsProsodia::Tokenize(uttsPreproc::NormalizeText(o.text));
-    auto lines = uttsProsodia::TimeAndPitch(uttsPortug::Transcribe(uttsProsodia::AssignPatterns(tokens)),
-                                            pitchFactor, durationFactor);
-    for (auto& l : lines) say(l);
+    for (auto& l : TtsEngine::TextToLines(o.text, pitchFactor, durationFactor)) say(l);
     return 0;
 }
 
