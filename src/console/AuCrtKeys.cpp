@@ -1,6 +1,7 @@
 // The console's window procedure, key queue, braille keyboard, tones,
 // message pumps and the two ways out of the program.
 #include "AuCrtInternal.hpp"
+#include "auwav.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -334,15 +335,7 @@ void startTone(std::uint16_t frequency) {
         std::memset(buf + position + half, 0xA0, static_cast<std::size_t>(period - half + 1));
     }
     buf[position - 1] = 0x80;
-    std::uint32_t dataSize = static_cast<std::uint32_t>(position - kHeader), riffSize = dataSize + 36;
-    std::uint8_t header[kHeader] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                                    16, 0, 0, 0, 1, 0, 1, 0, 0x11, 0x2B, 0, 0, 0x11, 0x2B, 0, 0,
-                                    1, 0, 8, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
-    for (int i = 0; i < 4; ++i) {
-        header[4 + i] = static_cast<std::uint8_t>(riffSize >> (8 * i));
-        header[40 + i] = static_cast<std::uint8_t>(dataSize >> (8 * i));
-    }
-    std::memcpy(buf, header, kHeader);
+    auwav::waveMakeHeader(buf, static_cast<std::uint32_t>(position - kHeader), kRate, 1, 8);
     playLoopingSound(buf, c.tone.size(), frequency);
 }
 

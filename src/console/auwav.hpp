@@ -42,6 +42,11 @@ struct ImageInfo {
     std::uint32_t dataLength = 0;
     std::uint8_t* data = nullptr;
 };
+// Writes the 44-byte header of a PCM image before its dataBytes of samples.
+// The frame size is always written as 1: the program's own sounds are 8-bit mono.
+void waveMakeHeader(std::uint8_t* image, std::uint32_t dataBytes, std::uint32_t sampleRate,
+                    std::uint16_t channels, std::uint16_t bitsPerSample);
+
 // `size` bounds the walk over the chunks; an image the program built itself
 // may pass its allocation size.
 bool waveParseImage(std::uint8_t* image, std::size_t size, ImageInfo& info);

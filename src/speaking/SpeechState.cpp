@@ -6,7 +6,6 @@
 #include "platform/Platform.hpp"
 #include "synth/SynthDispatcher.hpp"
 
-#include <cstring>
 #include <random>
 
 namespace SpeechState {
@@ -24,15 +23,6 @@ struct Module {
 Module& module() {
     static Module m;
     return m;
-}
-
-void put16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::uint8_t* p, std::uint32_t v) {
-    put16(p, v);
-    put16(p + 2, v >> 16);
 }
 
 void buildClick() {
@@ -147,18 +137,7 @@ void pauseUnlessKey(int milliseconds) {
 
 void makeWaveHeader(std::uint8_t* image, std::uint32_t dataBytes, std::uint32_t sampleRate,
                     std::uint16_t channels, std::uint16_t bitsPerSample) {
-    std::memcpy(image, "RIFF", 4);
-    put32(image + 4, dataBytes + 36);
-    std::memcpy(image + 8, "WAVEfmt ", 8);
-    put32(image + 16, 16);
-    put16(image + 20, 1);
-    put16(image + 22, channels);
-    put32(image + 24, sampleRate);
-    put32(image + 28, sampleRate * channels * (bitsPerSample / 8));
-    put16(image + 32, 1);
-    put16(image + 34, bitsPerSample);
-    std::memcpy(image + 36, "data", 4);
-    put32(image + 40, dataBytes);
+    auwav::waveMakeHeader(image, dataBytes, sampleRate, channels, bitsPerSample);
 }
 
 void playWaveImage(std::uint8_t* image) {
