@@ -57,7 +57,8 @@ public:
     HeadlessBackend() {
         g_instance = this;
         startClock();
-        if (const char* keys = std::getenv("AURIVA_KEYS"); keys && *keys) {
+        const char* keys = std::getenv("AURIVA_KEYS");
+        if (keys && *keys) {
             std::ifstream in(keys, std::ios::binary);
             if (!in) {
                 std::fprintf(stderr, "Key script not found: %s\n", keys);
@@ -68,7 +69,7 @@ public:
             }
         }
         // Whole programs run from a script keep no copies of their sound.
-        recordBlocks_ = std::getenv("AURIVA_KEYS") == nullptr;
+        recordBlocks_ = keys == nullptr;
         if (const char* log = std::getenv("AURIVA_SOUNDLOG"); log && *log) {
             soundFile_ = std::fopen(log, "wb");
         }
@@ -241,7 +242,6 @@ public:
 
     // ------------------------------------------------------------ keys, screen, sounds
     bool keyDown(int vk) override {
-        if (vk == VK_CONTROL && held_.count(VK_CONTROL)) return true;
         return held_.count(vk) > 0;
     }
     Rect workArea() override { return work_; }

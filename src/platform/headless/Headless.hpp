@@ -28,7 +28,7 @@ std::vector<std::vector<std::uint8_t>> soundBlocks();
 
 // Drawing calls, one line each: "text X Y RRGGBB RRGGBB bytes",
 // "fill L T R B RRGGBB", "copy L T R B DX DY", "snapshot W H",
-// "stretch SL ST SR SB DL DT DR DB", "caret X Y", "present".
+// "stretch SL ST SR SB DL DT DR DB", "caret X Y", "show normal|maximized".
 std::vector<std::string> drawLog();
 void clearDrawLog();
 
