@@ -24,15 +24,6 @@ const platform::Rgb kPalette[16] = {
     {255, 128, 128}, {255, 128, 255}, {255, 255, 0},   {255, 255, 255},
 };
 
-int viewWidth() {
-    auto& c = console();
-    return c.view.right - c.view.left + 1;
-}
-int viewHeight() {
-    auto& c = console();
-    return c.view.bottom - c.view.top + 1;
-}
-
 std::size_t cellIndex(int absColumn, int absRow) {
     return static_cast<std::size_t>(absRow) * screenColumns + static_cast<std::size_t>(absColumn);
 }
@@ -50,7 +41,7 @@ void newLine(Span& span) {
     if (c.cursorRow != viewHeight()) return;
     --c.cursorRow;
     const ViewWindow& v = c.view;
-    int width = v.right - v.left + 1;
+    int width = viewWidth();
     for (int row = v.top + 1; row <= v.bottom; ++row) {
         std::memmove(&c.chars[cellIndex(v.left, row - 1)], &c.chars[cellIndex(v.left, row)], width);
         std::memmove(&c.attrs[cellIndex(v.left, row - 1)], &c.attrs[cellIndex(v.left, row)], width);
@@ -171,7 +162,7 @@ void writeText(const char* bytes, std::uint16_t count) {
     ensureWindow();
     auto& c = console();
     detail::Span span{c.cursorCol, c.cursorCol};
-    int width = c.view.right - c.view.left + 1;
+    int width = viewWidth();
     for (std::uint16_t i = 0; i < count; ++i) {
         auto b = static_cast<unsigned char>(bytes[i]);
         switch (b) {
@@ -225,8 +216,8 @@ void writeChar(char byte) { writeText(&byte, 1); }
 
 void moveCursor(int column, int row) {
     auto& c = console();
-    c.cursorCol = std::clamp(column - 1, 0, detail::viewWidth() - 1);
-    c.cursorRow = std::clamp(row - 1, 0, detail::viewHeight() - 1);
+    c.cursorCol = std::clamp(column - 1, 0, viewWidth() - 1);
+    c.cursorRow = std::clamp(row - 1, 0, viewHeight() - 1);
 }
 
 int cursorColumn() { return console().cursorCol + 1; }
@@ -237,8 +228,8 @@ void clearScreen() {
     auto& c = console();
     const ViewWindow& v = c.view;
     for (int row = v.top; row <= v.bottom; ++row) {
-        std::memset(&c.chars[detail::cellIndex(v.left, row)], ' ', v.right - v.left + 1);
-        std::memset(&c.attrs[detail::cellIndex(v.left, row)], c.attr, v.right - v.left + 1);
+        std::memset(&c.chars[detail::cellIndex(v.left, row)], ' ', viewWidth());
+        std::memset(&c.attrs[detail::cellIndex(v.left, row)], c.attr, viewWidth());
     }
     c.cursorCol = c.cursorRow = 0;
     platform::invalidate(c.window, nullptr, false);
@@ -248,7 +239,7 @@ void clearScreen() {
 void clearToLineEnd() {
     ensureWindow();
     auto& c = console();
-    int n = detail::viewWidth() - c.cursorCol;
+    int n = viewWidth() - c.cursorCol;
     if (n > 0) {
         std::size_t at = detail::cellIndex(c.view.left + c.cursorCol, c.view.top + c.cursorRow);
         std::memset(&c.chars[at], ' ', n);
@@ -279,6 +270,14 @@ void caretOff() { platform::destroyCaret(console().window); }
 
 platform::Window windowHandle() { return console().window; }
 const ViewWindow& viewWindow() { return console().view; }
+int viewWidth() {
+    const ViewWindow& v = console().view;
+    return v.right - v.left + 1;
+}
+int viewHeight() {
+    const ViewWindow& v = console().view;
+    return v.bottom - v.top + 1;
+}
 std::uint8_t& currentAttr() { return console().attr; }
 bool windowCreated() { return console().created; }
 

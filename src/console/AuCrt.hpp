@@ -41,6 +41,8 @@ void caretOff();
 
 platform::Window windowHandle();
 const ViewWindow& viewWindow();
+int viewWidth();   // in cells
+int viewHeight();  // in rows
 std::uint8_t& currentAttr();
 bool windowCreated();
 // The title buffer (80 bytes): given to the window when it is created.

@@ -30,10 +30,8 @@ public:
         : text_(text), column_(column), row_(row), editable_(editable) {
         max_ = std::clamp(maxLength, 1, 2048);
         width_ = std::clamp(width, 1, max_);
-        const auto& view = AuCrt::viewWindow();
-        const int viewWidth = view.right - view.left + 1, viewHeight = view.bottom - view.top + 1;
         // Writing the last cell of the last row would scroll the window.
-        if (row_ == viewHeight && column_ + width_ > viewWidth && width_ > 1) --width_;
+        if (row_ == AuCrt::viewHeight() && column_ + width_ > AuCrt::viewWidth() && width_ > 1) --width_;
         buf_ = text.substr(0, max_);
         buf_.resize(max_, ' ');
         saved_ = buf_;
@@ -419,9 +417,7 @@ std::uint8_t editLine(std::string& text, int column, int row, int maxLength, int
 }
 
 std::uint8_t editToRightEdge(std::string& text, int column, int row, int maxLength, bool editable) {
-    const auto& view = AuCrt::viewWindow();
-    const int viewWidth = view.right - view.left + 1;
-    return editLine(text, column, row, maxLength, viewWidth - column - 1, editable);
+    return editLine(text, column, row, maxLength, AuCrt::viewWidth() - column - 1, editable);
 }
 
 void readLine(std::string& text) {
