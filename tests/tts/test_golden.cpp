@@ -138,7 +138,8 @@ TEST(Golden, SayCommandNamesTheDataFileThatFailed) {
                               fs::copy_options::overwrite_existing);
         // A reader may say more before; the command's own last word is the text.
         const std::string out = run("AURIVA_PLATFORM=headless AURIVA_WINDIR='" + noIni.string() + "' '" +
-                                    AURIVA_SAY + "' --tts-phonemes --dir '" + dir.string() + "' oi 2>&1; echo \"rc=$?\"");
+                                    AURIVA_SAY + "' --tts-phonemes --dir '" + dir.string() +
+                                    "' oi 2>&1; echo \"rc=$?\"");
         EXPECT_TRUE(out.ends_with(std::string(c.error) + "rc=1\n")) << c.missing << ": " << out;
     }
     fs::remove_all(root);
