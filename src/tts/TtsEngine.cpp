@@ -16,8 +16,6 @@ namespace TtsEngine {
 
 namespace {
 
-constexpr const char* kDatabasesKey = "SOFTWARE\\TCTS\\Mbrola\\databases\\";
-
 struct Engine {
     std::string outputName;
     bool toFile = false;
@@ -77,7 +75,7 @@ bool TtsInitialize(const std::string& database, const std::string& rulesFile, co
 
     // An installed voice is known by its name; the registry gives its file.
     std::string registered;
-    if (minireg::RegReadString(platform::HKEY_LOCAL_MACHINE, kDatabasesKey + db + "\\", registered))
+    if (minireg::RegReadString(platform::HKEY_LOCAL_MACHINE, minireg::kMbrolaDatabasesKey + db + "\\", registered))
         db = registered.empty() ? "c:\\orafon\\zanfotts\\br4" : registered;
 
     if (mbrola::init_MBR(platform::hostPath(db).c_str()) < 0) {

@@ -36,7 +36,7 @@ void initialize() {
         // The data files live beside the installed voice file, whose name
         // has three characters.
         std::string voiceFile;
-        if (minireg::RegReadString(platform::HKEY_LOCAL_MACHINE, "SOFTWARE\\TCTS\\Mbrola\\databases\\BR4\\",
+        if (minireg::RegReadString(platform::HKEY_LOCAL_MACHINE, std::string(minireg::kMbrolaDatabasesKey) + "BR4\\",
                                    voiceFile))
             b.dir = voiceFile.size() > 3 ? voiceFile.substr(0, voiceFile.size() - 3) : std::string();
         else

@@ -9,6 +9,10 @@
 
 namespace minireg {
 
+// Under HKEY_LOCAL_MACHINE: one key per installed voice, named by the voice,
+// whose default value is the voice file.
+inline constexpr const char* kMbrolaDatabasesKey = "SOFTWARE\\TCTS\\Mbrola\\databases\\";
+
 // path is "key\value name"; a path ending in "\" names the key's default
 // value. ok only when the value exists with the expected type.
 bool RegReadValue(platform::RegKey root, const std::string& path, std::uint32_t expectedType,
