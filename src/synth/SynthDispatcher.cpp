@@ -16,12 +16,11 @@ void ignore() {}
 
 bool zanfoIsSpeaking(bool) { return ZanfoBridge::ZanfoIsBusy(); }
 
-// The clients of the four slots. A real client replaces its stub here.
+// The built-in voice serves kind 3; the system voices' slots (5, 54, any
+// other kind) share the stub until each has its own client.
 const Client kZanfoClient = {ZanfoBridge::ZanfoStart, ZanfoBridge::ZanfoSpeak, zanfoIsSpeaking,
-                             ZanfoBridge::ZanfoStop, ZanfoBridge::ZanfoClose};  // kind 3
-const Client kSapi5Client = {unavailableStart, ignoreSpeak, notSpeaking, ignore, ignore};   // kind 5
-const Client kSapi54Client = {unavailableStart, ignoreSpeak, notSpeaking, ignore, ignore};  // kind 54
-const Client kSapi4Client = {unavailableStart, ignoreSpeak, notSpeaking, ignore, ignore};   // any other kind
+                             ZanfoBridge::ZanfoStop, ZanfoBridge::ZanfoClose};
+const Client kUnavailableClient = {unavailableStart, ignoreSpeak, notSpeaking, ignore, ignore};
 
 enum Slot { Zanfo, Sapi5, Sapi54, Sapi4, SlotCount };
 
@@ -47,12 +46,7 @@ Slot slotOf(std::int32_t kind) {
 const Client& client() {
     const Slot s = slotOf(dispatcher().kind);
     if (const Client* c = dispatcher().replaced[s]) return *c;
-    switch (s) {
-    case Zanfo: return kZanfoClient;
-    case Sapi5: return kSapi5Client;
-    case Sapi54: return kSapi54Client;
-    default: return kSapi4Client;
-    }
+    return s == Zanfo ? kZanfoClient : kUnavailableClient;
 }
 
 }  // namespace
