@@ -258,6 +258,11 @@ void setBackground(int colour) {
 char charAt(int column, int row) { return console().chars[detail::cellIndex(column - 1, row - 1)]; }
 std::uint8_t attrAt(int column, int row) { return console().attrs[detail::cellIndex(column - 1, row - 1)]; }
 
+std::string rowText(int row) {
+    if (row < 1 || row > screenRows) return std::string(screenColumns, ' ');
+    return std::string(&console().chars[detail::cellIndex(0, row - 1)], screenColumns);
+}
+
 void caretOn() {
     auto& c = console();
     platform::createCaret(c.window, c.cellWidth, 2);

@@ -36,6 +36,8 @@ void clearToLineEnd();
 void setBackground(int colour);
 char charAt(int column, int row);  // 1-based; callers stay on the screen
 std::uint8_t attrAt(int column, int row);
+// The 80 stored bytes of a row (1-based, absolute); blanks off the screen.
+std::string rowText(int row);
 void caretOn();
 void caretOff();
 

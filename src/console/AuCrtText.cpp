@@ -80,9 +80,8 @@ void detail::registerScreenSource() {
     if (screenSourceSet) return;
     screenSourceSet = true;
     platform::setScreenSource([] {
-        auto& c = console();
         std::vector<std::string> rows;
-        for (int r = 0; r < screenRows; ++r) rows.emplace_back(&c.chars[r * screenColumns], screenColumns);
+        for (int r = 1; r <= screenRows; ++r) rows.push_back(rowText(r));
         return rows;
     });
 }

@@ -4,13 +4,14 @@
 #include "speaking/SpeechOutput.hpp"
 #include "speaking/SpeechState.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ScreenReviewer {
 
 namespace {
 
-constexpr int kColumns = 80;
+using AuCrt::screenColumns;
 
 // Review position: row 1..screenRows, column 1..81 (81 just after the row).
 struct Review {
@@ -19,12 +20,12 @@ struct Review {
 Review g_pos;
 
 unsigned char cell(int row, int column) {
-    if (row < 1 || row > AuCrt::screenRows || column < 1 || column > kColumns) return ' ';
+    if (row < 1 || row > AuCrt::screenRows || column < 1 || column > screenColumns) return ' ';
     return static_cast<unsigned char>(AuCrt::charAt(column, row));
 }
 
 std::uint8_t attrOf(int row, int column) {
-    if (row < 1 || row > AuCrt::screenRows || column < 1 || column > kColumns) return 0;
+    if (row < 1 || row > AuCrt::screenRows || column < 1 || column > screenColumns) return 0;
     return AuCrt::attrAt(column, row);
 }
 
@@ -48,7 +49,7 @@ void beepClickBeep() {
 
 void goToLineEnd() {
     int last = 0;
-    for (int c = 1; c <= kColumns; ++c)
+    for (int c = 1; c <= screenColumns; ++c)
         if (cell(g_pos.row, c) != ' ') last = c;
     g_pos.column = last + 1;
 }
@@ -56,11 +57,11 @@ void goToLineEnd() {
 void readWordAt() {
     int& col = g_pos.column;
     const int row = g_pos.row;
-    while (col < kColumns && cell(row, col) == ' ') ++col;
-    if (col >= kColumns) {
+    while (col < screenColumns && cell(row, col) == ' ') ++col;
+    if (col >= screenColumns) {
         // Column 80 is not read: the review goes past the row's end, or the
         // caller's loop would find the same cell again for ever.
-        col = kColumns + 1;
+        col = screenColumns + 1;
         return;
     }
     std::string word;
@@ -68,12 +69,12 @@ void readWordAt() {
         AuCrt::moveCursor(col, row);
         word += static_cast<char>(cell(row, col));
         ++col;
-    } while (col <= kColumns && isWordChar(cell(row, col)));
+    } while (col <= screenColumns && isWordChar(cell(row, col)));
     if (word.size() == 1) {
         // A run of one repeated character is said three times at most.
         const unsigned char c = static_cast<unsigned char>(word[0]);
         int count = 1;
-        while (col <= kColumns && cell(row, col) == c) {
+        while (col <= screenColumns && cell(row, col) == c) {
             if (word.size() < 3) word += static_cast<char>(c);
             ++count;
             ++col;
@@ -99,10 +100,15 @@ void readRange(int firstRow, int firstColumn, int lastRow, bool keep, int lastCo
     g_pos.column = firstColumn;
     for (int r = firstRow; r <= lastRow; ++r) {
         g_pos.row = r;
-        const int end = r == lastRow ? lastColumn : kColumns;
+        const int end = r == lastRow ? lastColumn : screenColumns;
         if (SpeechState::state().synthActive) {
             std::string text;
-            for (int c = g_pos.column; c <= end; ++c) text += static_cast<char>(cell(r, c));
+            if (g_pos.column <= end) {
+                const std::string line = AuCrt::rowText(r);
+                const auto from = static_cast<std::size_t>(g_pos.column - 1);
+                text = line.substr(std::min(from, line.size()), static_cast<std::size_t>(end - g_pos.column + 1));
+                text.resize(static_cast<std::size_t>(end - g_pos.column + 1), ' ');  // column 81 reads as a blank
+            }
             SpeechOutput::speakText(text);
         } else {
             while (g_pos.column <= end && !AuCrt::keyWaiting()) {
@@ -115,11 +121,11 @@ void readRange(int firstRow, int firstColumn, int lastRow, bool keep, int lastCo
         SpeechState::playClick();
     }
     SpeechState::isSpeaking();
-    if (lastColumn >= kColumns) goToLineEnd();
+    if (lastColumn >= screenColumns) goToLineEnd();
     if (keep) g_pos = remembered;
 }
 
-void readRow() { readRange(g_pos.row, 1, g_pos.row, true, kColumns); }
+void readRow() { readRange(g_pos.row, 1, g_pos.row, true, screenColumns); }
 
 void fieldBounds(int& start, int& end) {
     const std::uint8_t a = attrOf(g_pos.row, g_pos.column);
@@ -127,7 +133,7 @@ void fieldBounds(int& start, int& end) {
     while (l >= 1 && attrOf(g_pos.row, l) == a && !isDelimiter(cell(g_pos.row, l))) --l;
     start = l + 1;
     int r = g_pos.column;
-    while (r <= kColumns && attrOf(g_pos.row, r) == a && !isDelimiter(cell(g_pos.row, r))) ++r;
+    while (r <= screenColumns && attrOf(g_pos.row, r) == a && !isDelimiter(cell(g_pos.row, r))) ++r;
     end = r - 1;
 }
 
@@ -135,7 +141,7 @@ void nextField() {
     int start, end;
     fieldBounds(start, end);
     g_pos.column = end + 2;
-    if (g_pos.column > kColumns) goToLineEnd();
+    if (g_pos.column > screenColumns) goToLineEnd();
     else SpeechState::playClick();
 }
 
@@ -172,8 +178,8 @@ bool asciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' &
 void firstLetter(bool fromTop) {
     for (int i = 0; i < AuCrt::screenRows; ++i) {
         const int r = fromTop ? 1 + i : AuCrt::screenRows - i;
-        for (int j = 0; j < kColumns; ++j) {
-            const int c = fromTop ? 1 + j : kColumns - j;
+        for (int j = 0; j < screenColumns; ++j) {
+            const int c = fromTop ? 1 + j : screenColumns - j;
             if (asciiLetter(cell(r, c))) {
                 g_pos = {r, c};
                 readRow();
@@ -189,10 +195,7 @@ void sayPosition() { SpeechOutput::speakText(std::to_string(g_pos.row) + " " + s
 void copyScreen() {
     std::string text;
     text.reserve(3280);
-    for (int r = 1; r <= AuCrt::screenRows; ++r) {
-        for (int c = 1; c <= AuCrt::screenColumns; ++c) text += AuCrt::charAt(c, r);
-        text += "\r\n";
-    }
+    for (int r = 1; r <= AuCrt::screenRows; ++r) text += AuCrt::rowText(r) + "\r\n";
     AuCrt::copyToClipboard(text);
 }
 
@@ -217,11 +220,10 @@ void findNext() {
     const std::string& wanted = searchText();
     const int fromRow = AuCrt::cursorRow(), fromColumn = AuCrt::cursorColumn();
     for (int r = fromRow; r <= AuCrt::screenRows && !wanted.empty(); ++r) {
-        std::string line;
-        for (int c = 1; c <= kColumns; ++c) line += static_cast<char>(cell(r, c));
+        std::string line = AuCrt::rowText(r);
         // The search begins after the cursor's column.
         if (r == fromRow)
-            for (int c = 0; c < fromColumn && c < kColumns; ++c) line[c] = '\0';
+            for (int c = 0; c < fromColumn && c < screenColumns; ++c) line[c] = '\0';
         if (auto hit = line.find(wanted); hit != std::string::npos) {
             g_pos = {r, static_cast<int>(hit) + 1};
             SpeechState::playClick();
@@ -273,13 +275,13 @@ void readingCommand(std::uint8_t firstKey) {
         else readRange(row, fieldStart, row, true, col);
         break;
     case 'T':
-        if (what == 'T') readRange(1, 1, AuCrt::screenRows, false, kColumns);
-        else if (what == 'L') readRange(row, 1, row, true, kColumns);
+        if (what == 'T') readRange(1, 1, AuCrt::screenRows, false, screenColumns);
+        else if (what == 'L') readRange(row, 1, row, true, screenColumns);
         else readRange(row, fieldStart, row, true, fieldEnd);
         break;
     case 'F':
-        if (what == 'T') readRange(row, col, AuCrt::screenRows, false, kColumns);
-        else if (what == 'L') readRange(row, col, row, true, kColumns);
+        if (what == 'T') readRange(row, col, AuCrt::screenRows, false, screenColumns);
+        else if (what == 'L') readRange(row, col, row, true, screenColumns);
         else readRange(row, col, row, true, fieldEnd);
         break;
     }
@@ -295,7 +297,7 @@ void extended(std::uint8_t code) {
     switch (code) {
     case 59:
         if (!(SpeechState::state().synthActive && AuCrt::keyWaiting())) readWordAt();
-        if (g_pos.column >= kColumns) {
+        if (g_pos.column >= screenColumns) {
             SpeechState::playClick();
             goToLineEnd();
         }
