@@ -362,6 +362,10 @@ Synthesizer::Segment Synthesizer::half(int d, bool phonemeOnLeft, double t0, dou
     const uint16_t* m = voice_.marks.data() + dp.firstMark;
     s.markLo = int(std::lower_bound(m, m + dp.markCount, uint16_t(s.src0)) - m);
     s.markHi = int(std::lower_bound(m, m + dp.markCount, uint16_t(s.src1)) - m);
+    if (s.markLo >= s.markHi) {  // a half too short to hold a mark: take the nearest ones at all
+        s.markLo = 0;
+        s.markHi = int(dp.markCount);
+    }
     return s;
 }
 
@@ -369,11 +373,7 @@ int Synthesizer::nearestMark(const Segment& s, double src) const {
     const navdif::Diphone& dp = voice_.diphones[s.d];
     if (dp.markCount == 0) return -1;
     const uint16_t* m = voice_.marks.data() + dp.firstMark;
-    int lo = s.markLo, hi = s.markHi;
-    if (lo >= hi) {  // a half too short to hold a mark: take the nearest one at all
-        lo = 0;
-        hi = int(dp.markCount);
-    }
+    const int lo = s.markLo, hi = s.markHi;
     int i = int(std::lower_bound(m + lo, m + hi, uint16_t(std::clamp(src, 0.0, 65535.0))) - m);
     if (i >= hi) return m[hi - 1];
     if (i > lo && std::abs(m[i - 1] - src) <= std::abs(m[i] - src)) return m[i - 1];
@@ -383,11 +383,7 @@ int Synthesizer::nearestMark(const Segment& s, double src) const {
 std::tuple<int, int, double> Synthesizer::bracketMarks(const Segment& s, double src) const {
     const navdif::Diphone& dp = voice_.diphones[s.d];
     const uint16_t* m = voice_.marks.data() + dp.firstMark;
-    int lo = s.markLo, hi = s.markHi;
-    if (lo >= hi) {
-        lo = 0;
-        hi = int(dp.markCount);
-    }
+    const int lo = s.markLo, hi = s.markHi;  // the diphone has marks: the caller sees to it
     int i = int(std::upper_bound(m + lo, m + hi, uint16_t(std::clamp(src, 0.0, 65535.0))) - m) - 1;
     if (i < lo) return {m[lo], m[lo], 0.0};
     if (i + 1 >= hi) return {m[hi - 1], m[hi - 1], 0.0};
@@ -511,27 +507,29 @@ void Synthesizer::synthesizePhone(const Item& x, int prev, int next, bool leftMi
         } parts[2] = {{&A, 1.0 - wB}, {&B, wB}};
         for (auto& p : parts) {
             if (p.w <= 0 || p.s->d < 0) continue;
+            // A diphone without marks has no frames to give.
+            if (voice_.diphones[p.s->d].markCount == 0) continue;
             const int offset = p.s == &A ? offsetA : offsetB;
-            int m = nearestMark(*p.s, source(*p.s, t));
-            if (m < 0) continue;
+            const double src = source(*p.s, t);
+            if (voiced) {
+                // A lengthened voiced sound moves between neighbouring periods
+                // gradually rather than in steps of repeated frames.
+                auto [m0, m1, alpha] = bracketMarks(*p.s, src);
+                addFrame(p.s->d, m0 + offset, t, p.w * (1 - alpha), false);
+                if (alpha > 0) addFrame(p.s->d, m1 + offset, t, p.w * alpha, false);
+                continue;
+            }
+            const int m = nearestMark(*p.s, src);
             // A lengthened unvoiced sound repeats frames; turning every other one
             // round keeps the repetition from sounding as a buzz.
             bool reversed = false;
-            if (!voiced && p.w >= 1.0) {
+            if (p.w >= 1.0) {
                 if (p.s->d == lastFrameD_ && m == lastFrameMark_) reversed = (++repeats_ % 2) == 1;
                 else repeats_ = 0;
                 lastFrameD_ = p.s->d;
                 lastFrameMark_ = m;
             }
-            if (voiced) {
-                // A lengthened voiced sound moves between neighbouring periods
-                // gradually rather than in steps of repeated frames.
-                auto [m0, m1, alpha] = bracketMarks(*p.s, source(*p.s, t));
-                addFrame(p.s->d, m0 + offset, t, p.w * (1 - alpha), false);
-                if (alpha > 0) addFrame(p.s->d, m1 + offset, t, p.w * alpha, false);
-            } else {
-                addFrame(p.s->d, m + offset, t, p.w, reversed);
-            }
+            addFrame(p.s->d, m + offset, t, p.w, reversed);
         }
         nextMark_ += hop;
     }

@@ -49,7 +49,7 @@ private:
         int d = -1;                  // diphone index
         double src0 = 0, src1 = 0;   // source range inside the diphone
         double t0 = 0, t1 = 0;       // target range, output samples
-        int markLo = 0, markHi = 0;  // marks of the diphone that belong to this half
+        int markLo = 0, markHi = 0;  // marks of the diphone that belong to this half (all when it holds none)
         bool middleFirst = false;    // the phoneme's middle is at src0, not src1
     };
 

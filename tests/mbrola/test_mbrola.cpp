@@ -326,6 +326,53 @@ TEST(MbrolaJoins, PeriodsOfTheTwoDiphonesAreLinedUp) {
     }
 }
 
+TEST(MbrolaJoins, DiphonesWithFewOrNoMarks) {
+    // The diphone that leads out of the phoneme is given no marks at all, or
+    // marks only outside the phoneme's half of it: the first gives that half no
+    // frames (silence, nothing read from elsewhere), the second still takes its
+    // frames from the diphone's nearest marks.
+    struct Case {
+        const char* ph;
+        uint16_t left;
+        std::vector<uint16_t> marks;
+        bool secondHalfSounds;
+    } cases[] = {
+        {"a", 1, {}, false},
+        {"s", 3, {}, false},
+        {"a", 1, {2, 1200, 1400}, true},  // its half runs from 162 to 962
+    };
+    for (const Case& c : cases) {
+        std::string path = writeTinyVoice();
+        navdif::Voice v;
+        {
+            std::ifstream in(path, std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string why;
+            ASSERT_TRUE(navdif::parse(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), v, why)) << why;
+        }
+        for (auto& d : v.diphones)
+            if (d.left == c.left && d.right == 0) {
+                // The old marks stay in the file, right where the diphone's own would start.
+                if (!c.marks.empty()) d.firstMark = uint32_t(v.marks.size());
+                d.markCount = uint32_t(c.marks.size());
+                v.marks.insert(v.marks.end(), c.marks.begin(), c.marks.end());
+            }
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << navdif::serialize(v);
+        ASSERT_EQ(init_MBR(path.c_str()), 0);
+        auto x = speak("_ 50\n" + std::string(c.ph) + " 400 50 100\n_ 50\n");
+        close_MBR();
+        std::filesystem::remove(path);
+        ASSERT_EQ(x.size(), 8000u) << c.ph;
+        // The phoneme runs from 800 to 7200 and its halves meet at 4000, cross-faded
+        // over a period and a half, with frames a period wide.
+        EXPECT_GT(rms(x, 1000, 3500), 100) << c.ph;
+        if (c.secondHalfSounds)
+            EXPECT_GT(rms(x, 4500, 7000), 100) << c.ph;
+        else
+            EXPECT_EQ(rms(x, 4410, 8000), 0) << c.ph;
+    }
+}
+
 TEST(MbrolaVoiceFile, MissingOrDamagedFilesAreRefused) {
     EXPECT_EQ(init_MBR("/nonexistent/voice"), MBR_ERR_DATABASE);
     EXPECT_EQ(lastError_MBR(), MBR_ERR_DATABASE);
