@@ -70,8 +70,7 @@ public:
         AuCrt::moveCursor(column_, row_);
         AuCrt::writeText(buf_.data(), static_cast<std::uint16_t>(width_));
         AuCrt::moveCursor(column_, row_);
-        std::size_t last = buf_.find_last_not_of(' ');
-        text_ = last == std::string::npos ? std::string() : buf_.substr(0, last + 1);
+        text_ = buf_.substr(0, static_cast<std::size_t>(lastNonBlank()));
         return result_;
     }
 
@@ -347,8 +346,7 @@ private:
             const int from = std::min(anchor_, end_), to = std::max(anchor_, end_);
             AuCrt::copyToClipboard(buf_.substr(from - 1, to - from));
         } else {
-            std::size_t last = buf_.find_last_not_of(' ');
-            AuCrt::copyToClipboard((last == std::string::npos ? std::string() : buf_.substr(0, last + 1)) + "\r\n");
+            AuCrt::copyToClipboard(buf_.substr(0, static_cast<std::size_t>(lastNonBlank())) + "\r\n");
         }
     }
 
