@@ -18,6 +18,9 @@ struct Module {
     State state;
     bool initialized = false;
     std::vector<std::uint8_t> click;  // header and 256 samples
+    // Header and 512 samples. Never changed by playing: the player copies
+    // blocks, and an 8-bit block this short is never compressed.
+    std::vector<std::uint8_t> beep;
 };
 
 Module& module() {
@@ -35,6 +38,15 @@ void buildClick() {
     for (std::size_t i = 0; i < 64; ++i) click[kHeaderBytes + i] = static_cast<std::uint8_t>(level(random));
 }
 
+void buildBeep() {
+    static const std::uint8_t step[8] = {128, 112, 96, 80, 64, 80, 96, 112};
+    auto& beep = module().beep;
+    beep.assign(kHeaderBytes + 512, 0);
+    makeWaveHeader(beep.data(), 512, 11025, 1, 8);
+    for (std::size_t i = 0; i < 512; ++i) beep[kHeaderBytes + i] = step[i % 8];
+    beep.back() = 128;
+}
+
 // Plays a recording and returns once it has ended or a key stopped it.
 void playRecording(const std::string& file) { auwav::wavePlayFile(file); }
 
@@ -48,6 +60,7 @@ void initialize() {
     m.initialized = true;
     auwav::initialize();
     buildClick();
+    buildBeep();
     Settings::recordStartFolder();
 }
 
@@ -121,11 +134,8 @@ void playErrorBeep() {
     waitForSynthesizer();
     // Keys typed ahead belong to the mistake being signalled.
     while (AuCrt::keyWaiting()) AuCrt::readKeyCode();
-    static const std::uint8_t step[8] = {128, 112, 96, 80, 64, 80, 96, 112};
-    std::vector<std::uint8_t> beep(kHeaderBytes + 512);
-    makeWaveHeader(beep.data(), 512, 11025, 1, 8);
-    for (std::size_t i = 0; i < 512; ++i) beep[kHeaderBytes + i] = step[i % 8];
-    beep.back() = 128;
+    if (module().beep.empty()) buildBeep();
+    auto& beep = module().beep;
     auwav::wavePlayImage(beep.data(), beep.size());
     waitUntilSilent();
 }

@@ -96,6 +96,21 @@ TEST_F(Speech, TheErrorBeepDiscardsKeysTypedAhead) {
     EXPECT_EQ(beep[511], 128);
 }
 
+// The beep image is kept between calls: compressed or faster playing must
+// leave it as it was.
+TEST_F(Speech, TheErrorBeepIsTheSameEachTime) {
+    SpeechState::playErrorBeep();
+    auwav::waveCompress = auwav::waveFaster = true;
+    SpeechState::playErrorBeep();
+    auwav::waveCompress = auwav::waveFaster = false;
+    SpeechState::playErrorBeep();
+    EXPECT_EQ(soundLog(), (std::vector<std::string>{"11025 8 1 512", "16537 8 1 512", "11025 8 1 512"}));
+    const auto blocks = platform::headless::soundBlocks();
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[1], blocks[0]);
+    EXPECT_EQ(blocks[2], blocks[0]);
+}
+
 TEST_F(Speech, TheClickLeavesKeysAloneAndIsTheSameEachTime) {
     SpeechState::playClick();
     auwav::waveCompress = true;  // the click is never shortened
