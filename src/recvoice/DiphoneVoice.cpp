@@ -30,12 +30,6 @@ struct Engine {
 };
 Engine g;
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 32);
-    return s;
-}
-
 std::string withBackslash(std::string dir) {
     if (dir.empty() || dir.back() != '\\') dir += '\\';
     return dir;
@@ -72,7 +66,7 @@ void append(const std::uint8_t* data, std::size_t a) {
 class Player final : public VoiceUnits::Walker {
 protected:
     bool databaseUnit(const std::string& piece, int stress, double factor) override {
-        const VoiceUnits::IndexRecord* rec = g.index.find(upper(piece));
+        const VoiceUnits::IndexRecord* rec = g.index.find(piece);
         if (!rec) return false;
         std::int64_t m = rec->count;
         if (stress < 2 && piece.size() > 2) {

@@ -254,8 +254,11 @@ void Walker::playUnit(std::string u, double x) {
 bool Walker::playPiece(std::string p, int t, double x, int depth) {
     if (p.size() > maxPiece) p.resize(maxPiece);
     const std::size_t entry = entries_++;
-    const bool found = p[0] == '_' ? letterRecording(p) : databaseUnit(p, t, x);
-    pieceLookedUp(entry, p, depth, found);
+    // The hooks get the name as looked up; the fallbacks below split p as
+    // asked for, whose case tells w and y apart from vowels.
+    const std::string name = upper(p);
+    const bool found = name[0] == '_' ? letterRecording(name) : databaseUnit(name, t, x);
+    pieceLookedUp(entry, name, depth, found);
     bool sounded = found;
     if (!found) {
         const std::size_t n = p.size();
@@ -298,7 +301,7 @@ public:
 
 protected:
     bool databaseUnit(const std::string& piece, int, double) override {
-        return index_.find(upper(piece)) != nullptr;
+        return index_.find(piece) != nullptr;
     }
     bool letterRecording(const std::string& piece) override {
         if (!cache_) return findWaveData(letters_ + piece + ".wav", nullptr);
@@ -312,7 +315,7 @@ protected:
         if (lookups.size() <= entry) lookups.resize(entry + 1);
         PieceLookup& l = lookups[entry];
         l.letter = piece[0] == '_';
-        l.piece = l.letter ? piece : upper(piece);
+        l.piece = piece;
         l.depth = depth;
         l.found = found;
     }

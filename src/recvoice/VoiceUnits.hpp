@@ -46,8 +46,8 @@ public:
     void walk(const std::string& phonetic, bool pausesOff, const Pauses& pauses);
 
 protected:
-    // A database unit (p as asked for, not upper-cased) or a letter piece
-    // such as "_65". True when it was found.
+    // A database unit, upper-cased as the index stores names, or a letter
+    // piece such as "_65". True when it was found.
     virtual bool databaseUnit(const std::string& piece, int stress, double factor) = 0;
     virtual bool letterRecording(const std::string& piece) = 0;
     virtual void noise() = 0;
