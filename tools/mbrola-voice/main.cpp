@@ -52,9 +52,15 @@ int onSynth(short* wav, int n, espeak_EVENT* ev) {
     return 0;
 }
 
+// A table of tab-separated columns. The voice cannot be made without one, so
+// a file that cannot be read ends the program.
 std::vector<std::vector<std::string>> readTsv(const std::string& path) {
     std::vector<std::vector<std::string>> rows;
     std::ifstream in(path);
+    if (!in || std::filesystem::is_directory(path)) {
+        std::cerr << "mbrola-voice: cannot read " << path << "\n";
+        std::exit(1);
+    }
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -247,6 +253,10 @@ int main(int argc, char** argv) {
     std::vector<Entry> set;
     for (auto& r : readTsv(phonemesFile))
         if (r.size() >= 3) set.push_back({r[0], "", "", r[2] == "yes"});
+    if (set.empty()) {
+        std::cerr << "mbrola-voice: no phonemes in " << phonemesFile << "\n";
+        return 1;
+    }
     std::map<std::string, std::string> codes, codas;
     for (auto& r : readTsv(mapFile))
         if (r.size() >= 2) {
