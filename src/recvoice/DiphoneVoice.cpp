@@ -16,8 +16,8 @@ namespace DiphoneVoice {
 namespace {
 
 struct Engine {
-    std::string lettersDirectory = "c:\\orafon\\som\\letras";
-    std::string diphonesDirectory = "c:\\orafon\\som\\difones";
+    std::string lettersDirectory = defaultLettersDirectory;
+    std::string diphonesDirectory = defaultDiphonesDirectory;
     std::string voiceName = "DIFONES2";
     std::int32_t cut = 400, minimumKept = 0;
     VoiceUnits::Pauses pauses;
@@ -33,6 +33,14 @@ Engine g;
 std::string withBackslash(std::string dir) {
     if (dir.empty() || dir.back() != '\\') dir += '\\';
     return dir;
+}
+
+// The folders as the settings name them.
+std::string lettersSetting() {
+    return platform::getProfileString("TRADUTOR", "dirLetras", defaultLettersDirectory, "AURIVA.INI", 80);
+}
+std::string diphonesSetting() {
+    return platform::getProfileString("TRADUTOR", "DIRDIFONES", defaultDiphonesDirectory, "AURIVA.INI", 80);
 }
 
 bool directoryExists(const std::string& dir) {
@@ -113,6 +121,9 @@ void setVoiceTiming(std::int32_t cut, std::int32_t minimumKept, std::int32_t wor
     g.pauses.word = wordPause;
 }
 
+std::string configuredLettersDirectory() { return withBackslash(lettersSetting()); }
+std::string configuredDiphonesDirectory() { return withBackslash(diphonesSetting()); }
+
 const std::string& lettersDirectory() { return g.lettersDirectory; }
 const std::string& diphonesDirectory() { return g.diphonesDirectory; }
 void setLettersDirectory(const std::string& directory) { g.lettersDirectory = withBackslash(directory); }
@@ -121,10 +132,8 @@ bool started() { return !g.buffer.empty(); }
 
 int startRecordedVoice() {
     stopRecordedVoice();
-    g.lettersDirectory =
-        platform::getProfileString("TRADUTOR", "dirLetras", "c:\\orafon\\som\\letras", "AURIVA.INI", 80);
-    g.diphonesDirectory =
-        platform::getProfileString("TRADUTOR", "DIRDIFONES", "c:\\orafon\\som\\difones", "AURIVA.INI", 80);
+    g.lettersDirectory = lettersSetting();
+    g.diphonesDirectory = diphonesSetting();
     if (!directoryExists(g.lettersDirectory) || !directoryExists(g.diphonesDirectory)) return 1;
     g.lettersDirectory = withBackslash(g.lettersDirectory);
     g.diphonesDirectory = withBackslash(g.diphonesDirectory);

@@ -29,6 +29,15 @@ bool started();
 // cuts each buffer short). pausesOff plays "_," and the like as letters.
 void speakPhonetic(const std::string& phonetic, bool pausesOff);
 
+// The folders the settings name (TRADUTOR dirLetras and DIRDIFONES) when
+// they name none.
+inline constexpr const char* defaultLettersDirectory = "c:\\orafon\\som\\letras";
+inline constexpr const char* defaultDiphonesDirectory = "c:\\orafon\\som\\difones";
+// The folders a start would read, each ending in a backslash, for tools that
+// use the voice's files without starting it.
+std::string configuredLettersDirectory();
+std::string configuredDiphonesDirectory();
+
 // The folders read at start, each ending in a backslash.
 const std::string& lettersDirectory();
 const std::string& diphonesDirectory();

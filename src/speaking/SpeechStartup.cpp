@@ -70,10 +70,30 @@ void initialize() {
     SpeechState::initialize();  // the click, the start folder
 }
 
+int configuredSpeed() {
+    const int speed = intWithoutDefault(Settings::readIniValue("TRADUTOR", "VELOCIDADE"));
+    return speed < 1 || speed > 5 ? 3 : speed;
+}
+
+std::string voiceNameForSpeed(int speed) {
+    return Settings::readIniValue("SINTETIZADOR", "DIFONES" + std::to_string(speed)).substr(0, 8);
+}
+
+SynthSettings synthSettings() {
+    SynthSettings s;
+    s.on = switchOn(Settings::readIniValue("TRADUTOR", "SAPI"));
+    s.voice = intWithoutDefault(Settings::readIniValue("SERVFALA", "VOZ"));
+    s.rate = intWithoutDefault(Settings::readIniValue("SERVFALA", "VELOCIDADE"));
+    s.pitch = intWithoutDefault(Settings::readIniValue("SERVFALA", "TOM"));
+    s.kind = intWithoutDefault(Settings::readIniValue("SERVFALA", "TIPOSAPI"));
+    if (s.kind != 4 && s.rate > 10) s.rate = 0;
+    return s;
+}
+
 void loadSpeedSettings(int speed) {
     const std::string n = std::to_string(speed);
     auto key = [&](const char* name) { return Settings::readIniValue("SINTETIZADOR", name + n); };
-    g_voiceName = key("DIFONES").substr(0, 8);
+    g_voiceName = voiceNameForSpeed(speed);
     DiphoneVoice::setVoiceName(g_voiceName);
     const int cut = intWithoutDefault(key("CORTEFON"));
     const int minimum = intWithDefault(key("SOBRAFON"), 0);
@@ -89,7 +109,7 @@ void loadSpeedSettings(int speed) {
 
 void startSpeech(int speed, const std::string& messagesFolder) {
     initialize();
-    if (speed <= 0) speed = intWithoutDefault(Settings::readIniValue("TRADUTOR", "VELOCIDADE"));
+    if (speed <= 0) speed = configuredSpeed();
     if (speed < 1 || speed > 5) speed = 3;
     g_speed = speed;
     loadSpeedSettings(speed);
@@ -107,14 +127,9 @@ void startSpeech(int speed, const std::string& messagesFolder) {
     st.lettersDirectory = withBackslash(
         platform::getProfileString("TRADUTOR", "DIRLETRAS", "c:\\orafon\\som\\letras\\", "AURIVA.INI"));
     st.synthActive = false;
-    if (switchOn(Settings::readIniValue("TRADUTOR", "SAPI"))) {
-        const int voice = intWithoutDefault(Settings::readIniValue("SERVFALA", "VOZ"));
-        int rate = intWithoutDefault(Settings::readIniValue("SERVFALA", "VELOCIDADE"));
-        const int pitch = intWithoutDefault(Settings::readIniValue("SERVFALA", "TOM"));
-        const int kind = intWithoutDefault(Settings::readIniValue("SERVFALA", "TIPOSAPI"));
-        if (kind != 4 && rate > 10) rate = 0;
-        st.synthActive = SynthDispatcher::synthStart(voice, rate, pitch, kind, "");
-        st.synthKind = kind;
+    if (const SynthSettings s = synthSettings(); s.on) {
+        st.synthActive = SynthDispatcher::synthStart(s.voice, s.rate, s.pitch, s.kind, "");
+        st.synthKind = s.kind;
     }
 }
 

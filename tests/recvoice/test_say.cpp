@@ -80,6 +80,25 @@ TEST_F(Say, UnitsOfATextAndOfAWordList) {
     EXPECT_EQ(r.out, "_75\tno\n_90\tno\n$K\tyes\n_79\tno\n_73\tno\n$ZAKA\tno\n6 pieces, 5 missing\n");
 }
 
+TEST_F(Say, UnitsComeFromTheVoiceTheSpeechStartUpChooses) {
+    // "+4" is speed 4 to the speech start-up, so DIFONES4's voice is listed.
+    write("AURIVA.INI", "[TRADUTOR]\r\ndirLetras=" + path("letras") + "\r\nDIRDIFONES=" + path("difones") +
+                            "\r\nVELOCIDADE=+4\r\n[SINTETIZADOR]\r\nDIFONES3=VOZ\r\nDIFONES4=VOZ4\r\n");
+    writeVoice("difones/VOZ", {{"$K", {10, 1}}});
+    writeVoice("difones/VOZ4", {{"$KA", {10, 3}}});
+    Result r = say("--units ca");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "$KA\tyes\n1 pieces, 0 missing\n");
+}
+
+TEST_F(Say, AWordListWithCrLfEndsGivesTheSameUnits) {
+    writeVoice("difones/VOZ", {{"$K", {10, 1}}, {"$A", {10, 2}}, {"$KA", {10, 3}}});
+    write("palavras.txt", "casa\r\ncoisa\r\n\r\nsaca\r\n");
+    Result r = say("--units-file " + path("palavras.txt"));
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "_75\tno\n_90\tno\n$K\tyes\n_79\tno\n_73\tno\n$ZAKA\tno\n6 pieces, 5 missing\n");
+}
+
 TEST_F(Say, TimeAndDateAreSpokenFromTheRecordings) {
     writeVoice("difones/VOZ", {{"$KA", {300, 10}}});
     const char* names[] = {"_vinte", "_e", "_uma", "_horas", "_cinco", "_minutos"};

@@ -4,11 +4,11 @@
 
 #include "console/AuCrt.hpp"
 #include "platform/Platform.hpp"
+#include "recvoice/DiphoneVoice.hpp"
 #include "recvoice/LetterRules.hpp"
 #include "recvoice/NumberWords.hpp"
 #include "recvoice/TimeSpeech.hpp"
 #include "recvoice/VoiceUnits.hpp"
-#include "speaking/Settings.hpp"
 #include "speaking/SpeechStartup.hpp"
 #include "speaking/SpeechState.hpp"
 
@@ -41,26 +41,12 @@ Options parse(const std::vector<std::string>& args, bool voiceOption) {
     return o;
 }
 
-std::string withBackslash(std::string dir) {
-    if (dir.empty() || (dir.back() != '\\' && dir.back() != '/')) dir += '\\';
-    return dir;
-}
-
-// The folders as the engine reads them at start.
-std::string diphonesDirectory() {
-    return withBackslash(
-        platform::getProfileString("TRADUTOR", "DIRDIFONES", "c:\\orafon\\som\\difones", "AURIVA.INI", 80));
-}
-std::string lettersDirectory() {
-    return withBackslash(
-        platform::getProfileString("TRADUTOR", "dirLetras", "c:\\orafon\\som\\letras", "AURIVA.INI", 80));
-}
-
 // A file named on the command line must load; the installed ones may be
 // missing, which leaves the rules or the dictionary empty.
 bool loadRules(const Options& o) {
-    const std::string rules = o.rules ? *o.rules : diphonesDirectory() + "regras.rgr";
-    const std::string exceptions = o.exceptions ? *o.exceptions : diphonesDirectory() + "portug.exc";
+    const std::string diphones = DiphoneVoice::configuredDiphonesDirectory();
+    const std::string rules = o.rules ? *o.rules : diphones + "regras.rgr";
+    const std::string exceptions = o.exceptions ? *o.exceptions : diphones + "portug.exc";
     bool ok = true;
     if (!LetterRules::loadLetterRules(rules)) {
         std::fprintf(stderr, "auriva-say: n\xC3\xA3o foi poss\xC3\xADvel ler as regras %s\n",
@@ -166,22 +152,15 @@ std::string voiceBase(const Options& o) {
             if (tail == ".IND") v.resize(v.size() - 4);
         }
         if (v.find('/') != std::string::npos || v.find('\\') != std::string::npos) return v;
-        return diphonesDirectory() + v.substr(0, 8);
+        return DiphoneVoice::configuredDiphonesDirectory() + v.substr(0, 8);
     }
-    std::string speedText = Settings::readIniValue("TRADUTOR", "VELOCIDADE");
-    int speed = 0;
-    for (char c : speedText) {
-        if (c < '0' || c > '9') break;
-        speed = speed * 10 + (c - '0');
-        if (speed > 5) break;
-    }
-    if (speed < 1 || speed > 5) speed = 3;
-    return diphonesDirectory() + Settings::readIniValue("SINTETIZADOR", "DIFONES" + std::to_string(speed)).substr(0, 8);
+    return DiphoneVoice::configuredDiphonesDirectory() +
+           SpeechStartup::voiceNameForSpeed(SpeechStartup::configuredSpeed());
 }
 
 struct PieceSet {
     VoiceUnits::VoiceIndex index;
-    std::string letters = lettersDirectory();
+    std::string letters = DiphoneVoice::configuredLettersDirectory();
     VoiceUnits::LetterCache letterCache;
     std::vector<std::string> order;
     std::map<std::string, VoiceUnits::PieceLookup> seen;
@@ -242,16 +221,10 @@ int unitsFile(const std::vector<std::string>& args) {
         std::fprintf(stderr, "auriva-say: n\xC3\xA3o foi poss\xC3\xADvel ler %s\n", o.rest[0].c_str());
         return 1;
     }
-    std::size_t start = 0;
-    while (start < text->size()) {
-        std::size_t end = text->find('\n', start);
-        if (end == std::string::npos) end = text->size();
-        const std::string word = text->substr(start, end - start);
-        start = end + 1;
+    for (const std::string& word : platform::splitLines(*text))
         for (const auto& l : VoiceUnits::lookupPieces(LetterRules::textToPhonetic(word), set.index, set.letters,
                                                        &set.letterCache))
             set.add(l);
-    }
     for (const std::string& piece : set.order)
         std::printf("%s\t%s\n", platform::cp1252ToUtf8(piece).c_str(), status(set.seen[piece]));
     summary(set);

@@ -3,38 +3,28 @@
 
 #include "console/AuCrt.hpp"
 #include "platform/Platform.hpp"
-#include "speaking/Settings.hpp"
+#include "speaking/SpeechStartup.hpp"
 #include "tts/TtsEngine.hpp"
 #include "tts/ZanfoBridge.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
-
-// The digits before the first character that does not fit, as the speech
-// start-up reads these settings.
-int leadingInt(const std::string& s) { return std::atoi(s.c_str()); }
-
-bool switchOn(const std::string& s) { return !s.empty() && s[0] != 'N' && s[0] != 'n'; }
 
 int writeWav(const std::vector<std::string>& args) {
     if (args.size() < 2) return 2;
     std::string text;
     for (std::size_t i = 1; i < args.size(); ++i) text += (text.empty() ? "" : " ") + args[i];
-    if (!switchOn(Settings::readIniValue("TRADUTOR", "SAPI")) ||
-        leadingInt(Settings::readIniValue("SERVFALA", "TIPOSAPI")) != 3) {
+    // The settings as the speech start-up reads them.
+    const SpeechStartup::SynthSettings synth = SpeechStartup::synthSettings();
+    if (!synth.on || synth.kind != 3) {
         std::fprintf(stderr,
                      "auriva-say: as configura\xC3\xA7\xC3\xB5" "es n\xC3\xA3o escolhem o sintetizador embutido "
                      "(TRADUTOR SAPI=S e SERVFALA TIPOSAPI=3)\n");
         return 1;
     }
     AuCrt::initialize();
-    const int voice = leadingInt(Settings::readIniValue("SERVFALA", "VOZ"));
-    int speed = leadingInt(Settings::readIniValue("SERVFALA", "VELOCIDADE"));
-    const int pitch = leadingInt(Settings::readIniValue("SERVFALA", "TOM"));
-    if (speed > 10) speed = 0;
-    if (!ZanfoBridge::ZanfoStart(voice, speed, pitch, platform::utf8ToCp1252(args[0]))) {
+    if (!ZanfoBridge::ZanfoStart(synth.voice, synth.rate, synth.pitch, platform::utf8ToCp1252(args[0]))) {
         const std::string why = TtsEngine::TtsLastError();
         std::fprintf(stderr, "auriva-say: o sintetizador embutido n\xC3\xA3o come\xC3\xA7ou%s%s\n",
                      why.empty() ? "" : ": ", platform::cp1252ToUtf8(why).c_str());
