@@ -5,22 +5,18 @@
 //
 //   mbrola-voice --espeak-data DIR --phonemes fonemas.tsv --map mbrola-voz.tsv
 //                --name nv1 --out DIR [--missing FILE] [--verbose]
-#include <espeak-ng/speak_lib.h>
-#include <soxr.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "SoundGen.hpp"
 #include "voice_format.hpp"
 
 namespace {
@@ -38,38 +34,20 @@ struct Event {
     int sample;
 };
 
+// The last carrier word spoken: espeak-ng's sound (-1 … 1), the same as
+// 16-bit samples, and its phoneme events.
+std::vector<float> g_sound;
 std::vector<short> g_pcm;
 std::vector<Event> g_events;
-
-int onSynth(short* wav, int n, espeak_EVENT* ev) {
-    if (wav && n > 0) g_pcm.insert(g_pcm.end(), wav, wav + n);
-    for (; ev && ev->type != espeakEVENT_LIST_TERMINATED; ++ev)
-        if (ev->type == espeakEVENT_PHONEME) {
-            char name[9] = {0};
-            std::memcpy(name, ev->id.string, 8);
-            g_events.push_back({name, ev->sample});
-        }
-    return 0;
-}
 
 // A table of tab-separated columns. The voice cannot be made without one, so
 // a file that cannot be read ends the program.
 std::vector<std::vector<std::string>> readTsv(const std::string& path) {
     std::vector<std::vector<std::string>> rows;
-    std::ifstream in(path);
-    if (!in || std::filesystem::is_directory(path)) {
+    std::string error;
+    if (std::filesystem::is_directory(path) || !soundgen::readTable(path, rows, error)) {
         std::cerr << "mbrola-voice: cannot read " << path << "\n";
         std::exit(1);
-    }
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        std::string cell;
-        while (std::getline(ss, cell, '\t')) f.push_back(cell);
-        rows.push_back(f);
     }
     return rows;
 }
@@ -88,18 +66,14 @@ bool isVowel(const std::string& espeak) {
     return false;
 }
 
-std::vector<float> resample(const std::vector<short>& in, double from) {
-    std::vector<float> src(in.begin(), in.end());
-    std::vector<float> out(std::size_t(std::ceil(in.size() * kRate / from)) + 16);
-    size_t done = 0;
-    soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
-    soxr_error_t err = soxr_oneshot(from, kRate, 1, src.data(), src.size(), nullptr, out.data(),
-                                    out.size(), &done, nullptr, &q, nullptr);
-    if (err) {
-        std::cerr << "mbrola-voice: soxr: " << err << "\n";
+// The last carrier word at 16 kHz, in 16-bit sample units.
+std::vector<float> resample(double from) {
+    std::vector<float> out = soundgen::resample(g_sound, from, kRate);
+    if (out.empty()) {
+        std::cerr << "mbrola-voice: the sound cannot be resampled to " << kRate << " Hz\n";
         std::exit(1);
     }
-    out.resize(done);
+    for (float& v : out) v *= 32768.0f;
     return out;
 }
 
@@ -273,29 +247,28 @@ int main(int argc, char** argv) {
     }
     std::sort(set.begin(), set.end(), [](const Entry& a, const Entry& b) { return a.sampa < b.sampa; });
 
-    int srcRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, dataDir.c_str(), espeakINITIALIZE_PHONEME_EVENTS);
-    if (srcRate <= 0 || espeak_SetVoiceByName(kVariant) != EE_OK) {
+    std::string error;
+    if (!soundgen::start(dataDir, kVariant, 0, error)) {
         std::cerr << "mbrola-voice: espeak-ng could not start with the data in " << dataDir << "\n";
         return 1;
     }
-    espeak_SetSynthCallback(onSynth);
+    const int srcRate = soundgen::rate();
     auto speak = [&](const std::string& phonemes) {
+        soundgen::Synthesis said = soundgen::synthesize("[[" + phonemes + "]]", true);
+        g_sound = std::move(said.samples);
         g_pcm.clear();
-        g_events.clear();
-        std::string text = "[[" + phonemes + "]]";
-        espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakPHONEMES, nullptr, nullptr);
+        for (float v : g_sound) g_pcm.push_back(short(std::lround(v * 32768.0f)));
         // espeak-ng glides from i into a following vowel with a phoneme of its own; it belongs to the i.
-        std::vector<Event> ev;
-        for (auto& e : g_events)
-            if (e.name != ";" || ev.empty()) ev.push_back(e);
-        g_events = ev;
+        g_events.clear();
+        for (auto& e : said.phonemes)
+            if (e.name != ";" || g_events.empty()) g_events.push_back({e.name, int(e.sample)});
     };
 
     // The source period, from a long steady vowel.
     speak("t|'a|a|a|a|a|a");
     double P;
     {
-        auto x = resample(g_pcm, srcRate);
+        auto x = resample(srcRate);
         double ratio = double(kRate) / srcRate;
         long a = long(g_events[1].sample * ratio), b = long(g_events[g_events.size() - 3].sample * ratio);
         P = measurePeriod(x, a, b, kRate / 109.0);
@@ -411,7 +384,7 @@ int main(int argc, char** argv) {
                 missing.push_back(L.sampa + "-" + R.sampa);
                 continue;
             }
-            auto x = resample(g_pcm, srcRate);
+            auto x = resample(srcRate);
             auto marks = pitchMarks(x, P);
             d.firstSample = uint32_t(voice.samples.size());
             d.length = uint32_t(to - from);
