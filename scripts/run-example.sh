@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Starts the program from the build tree on the example page (or, while the
-# page generator is not built, the keyboard diagnostic tool).
+# Starts the program from the build tree on the example page.
+#   run-example.sh [BUILD]   BUILD: the build folder, absolute or from the
+#                            current folder (default: build)
 set -euo pipefail
-build=${1:-build}
 top=$(cd "$(dirname "$0")/.." && pwd)
-if [ -x "$build/bin/navira" ]; then
-  cd "$top/examples"
-  exec "$top/$build/bin/navira" exemplo.PAG
-elif [ -x "$build/bin/auriva-keys" ]; then
-  exec "$build/bin/auriva-keys"
-else
-  echo "Nothing to run yet: the build made neither navira nor auriva-keys." >&2
+build=$(cd "${1:-build}" 2>/dev/null && pwd) || {
+  echo "No build folder ${1:-build}: build first (make build)." >&2
+  exit 1
+}
+if [ ! -x "$build/bin/navira" ]; then
+  echo "No $build/bin/navira: build first (make build)." >&2
   exit 1
 fi
+cd "$top/examples"
+exec "$build/bin/navira" exemplo.PAG
