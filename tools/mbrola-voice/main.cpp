@@ -266,6 +266,10 @@ int main(int argc, char** argv) {
 
     // The source period, from a long steady vowel.
     speak("t|'a|a|a|a|a|a");
+    if (g_events.size() < 4) {
+        std::cerr << "mbrola-voice: espeak-ng gave " << g_events.size() << " phoneme events for the steady vowel\n";
+        return 1;
+    }
     double P;
     {
         auto x = resample(srcRate);
@@ -415,14 +419,25 @@ int main(int argc, char** argv) {
     }
     std::filesystem::rename(dbPath + ".tmp", dbPath);
     {
-        std::ofstream dfn(outDir + "/" + name + ".dfn", std::ios::binary);
+        const std::string dfnPath = outDir + "/" + name + ".dfn";
+        std::ofstream dfn(dfnPath, std::ios::binary);
         dfn << "; Diphones of the voice " << name << ", one a line.\r\n";
         for (auto& d : voice.diphones)
             dfn << voice.phonemes[d.left].name << "-" << voice.phonemes[d.right].name << "\r\n";
+        dfn.close();
+        if (!dfn) {
+            std::cerr << "mbrola-voice: cannot write " << dfnPath << "\n";
+            return 1;
+        }
     }
     if (!missingFile.empty()) {
         std::ofstream rep(missingFile, std::ios::binary);
         for (auto& m : missing) rep << m << "\n";
+        rep.close();
+        if (!rep) {
+            std::cerr << "mbrola-voice: cannot write " << missingFile << "\n";
+            return 1;
+        }
     }
     std::cerr << "mbrola-voice: " << voice.diphones.size() << " diphones of " << set.size() * set.size()
               << " pairs, " << missing.size() << " missing, " << voice.samples.size() * 2 / 1024 << " KiB -> "

@@ -16,6 +16,7 @@
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -319,7 +320,19 @@ std::string flatVoiceData(const std::string& work, const std::string& system, st
     return work;
 }
 
+// A speed in words a minute: a whole number (0 keeps espeak-ng's own).
+bool parseRate(const std::string& text, int& wpm) {
+    const char* end = text.data() + text.size();
+    auto [stop, ec] = std::from_chars(text.data(), end, wpm);
+    return !text.empty() && ec == std::errc() && stop == end && wpm >= 0;
+}
+
 int synth(const std::map<std::string, std::string>& opts) {
+    int wordsPerMinute = 0;
+    if (!parseRate(arg(opts, "--rate"), wordsPerMinute)) {
+        std::fprintf(stderr, "mkvoice: --rate needs a number of words a minute\n");
+        return 2;
+    }
     std::string error;
     auto table = readMap(arg(opts, "--map"), error);
     if (table.empty()) {
@@ -340,7 +353,7 @@ int synth(const std::map<std::string, std::string>& opts) {
     const std::string work = arg(opts, "--work");
     fs::create_directories(work);
     std::string data = flatVoiceData(work, arg(opts, "--espeak-system"), error);
-    if (data.empty() || !soundgen::start(data, "pt-BR+flat", std::stoi(arg(opts, "--rate")), error)) {
+    if (data.empty() || !soundgen::start(data, "pt-BR+flat", wordsPerMinute, error)) {
         std::fprintf(stderr, "mkvoice: %s\n", error.c_str());
         return 1;
     }
@@ -376,8 +389,15 @@ int synth(const std::map<std::string, std::string>& opts) {
     const fs::path out = arg(opts, "--out");
     fs::create_directories(out);
     const std::string name = arg(opts, "--name");
-    std::ofstream(out / (name + ".IND"), std::ios::binary) << ind;
-    std::ofstream(out / (name + ".DIF"), std::ios::binary) << dif;
+    for (const auto& [file, bytes] : {std::pair{out / (name + ".IND"), &ind}, std::pair{out / (name + ".DIF"), &dif}}) {
+        std::ofstream f(file, std::ios::binary);
+        f << *bytes;
+        f.close();
+        if (!f) {
+            std::fprintf(stderr, "mkvoice: cannot write %s\n", file.c_str());
+            return 1;
+        }
+    }
     std::printf("mkvoice: %s: %zu units, %.1f s of sound\n", name.c_str(), units.size(), dif.size() / double(kRate));
     return 0;
 }
