@@ -14,7 +14,6 @@ namespace soundgen {
 namespace {
 int g_rate = 0;
 Synthesis* g_current = nullptr;
-std::size_t g_written = 0;
 
 int onSynth(short* wav, int count, espeak_EVENT* events) {
     if (!g_current) return 0;
@@ -27,7 +26,6 @@ int onSynth(short* wav, int count, espeak_EVENT* events) {
     }
     if (wav)
         for (int i = 0; i < count; ++i) g_current->samples.push_back(wav[i] / 32768.0f);
-    g_written += wav ? count : 0;
     return 0;
 }
 }  // namespace
@@ -55,7 +53,6 @@ int rate() { return g_rate; }
 Synthesis synthesize(const std::string& text, bool phonemeInput) {
     Synthesis out;
     g_current = &out;
-    g_written = 0;
     unsigned flags = espeakCHARS_UTF8 | (phonemeInput ? espeakPHONEMES : 0);
     espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, flags, nullptr, nullptr);
     espeak_Synchronize();
