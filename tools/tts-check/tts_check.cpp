@@ -4,6 +4,7 @@
 //
 //   tts-check [--dir DATA] [--words FILE] [--every N] [--top N] [--show WORD...]
 #include "EspeakPhonemes.hpp"
+#include "PhoneAlign.hpp"
 
 #include "platform/Platform.hpp"
 #include "tts/uttsInic.hpp"
@@ -41,27 +42,8 @@ std::string join(const Names& n) {
 
 // Edit operations of a minimal alignment: "a>b" substitution, "a>-" ours only, "->b" espeak-ng only.
 Names align(const Names& a, const Names& b) {
-    std::size_t n = a.size(), m = b.size();
-    std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
-    for (std::size_t i = 0; i <= n; ++i) d[i][0] = static_cast<int>(i);
-    for (std::size_t j = 0; j <= m; ++j) d[0][j] = static_cast<int>(j);
-    for (std::size_t i = 1; i <= n; ++i)
-        for (std::size_t j = 1; j <= m; ++j)
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
     Names ops;
-    std::size_t i = n, j = m;
-    while (i > 0 || j > 0) {
-        if (i > 0 && j > 0 && d[i][j] == d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)) {
-            if (a[i - 1] != b[j - 1]) ops.push_back(a[i - 1] + ">" + b[j - 1]);
-            --i, --j;
-        } else if (i > 0 && d[i][j] == d[i - 1][j] + 1) {
-            ops.push_back(a[i - 1] + ">-");
-            --i;
-        } else {
-            ops.push_back("->" + b[j - 1]);
-            --j;
-        }
-    }
+    for (const auto& e : phonealign::align(a, b)) ops.push_back(e.a + ">" + e.b);
     return ops;
 }
 

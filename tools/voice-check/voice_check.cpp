@@ -4,6 +4,7 @@
 //
 //   voice-check --rules R --exceptions E [--every N] [--show K] WORDLIST
 
+#include "PhoneAlign.hpp"
 #include "SoundGen.hpp"
 #include "platform/Platform.hpp"
 #include "recvoice/LetterRules.hpp"
@@ -120,34 +121,6 @@ Phones fromEspeak(const std::string& e) {
     return out;
 }
 
-struct Diff { std::string ref, ours; };
-
-// Levenshtein alignment; returns the edits.
-std::vector<Diff> align(const Phones& ref, const Phones& hyp) {
-    const std::size_t n = ref.size(), m = hyp.size();
-    std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
-    for (std::size_t i = 0; i <= n; ++i) d[i][0] = int(i);
-    for (std::size_t j = 0; j <= m; ++j) d[0][j] = int(j);
-    for (std::size_t i = 1; i <= n; ++i)
-        for (std::size_t j = 1; j <= m; ++j)
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (ref[i - 1] == hyp[j - 1] ? 0 : 1)});
-    std::vector<Diff> edits;
-    std::size_t i = n, j = m;
-    while (i > 0 || j > 0) {
-        if (i > 0 && j > 0 && d[i][j] == d[i - 1][j - 1] + (ref[i - 1] == hyp[j - 1] ? 0 : 1)) {
-            if (ref[i - 1] != hyp[j - 1]) edits.push_back({ref[i - 1], hyp[j - 1]});
-            --i, --j;
-        } else if (i > 0 && d[i][j] == d[i - 1][j] + 1) {
-            edits.push_back({ref[i - 1], "-"});
-            --i;
-        } else {
-            edits.push_back({"-", hyp[j - 1]});
-            --j;
-        }
-    }
-    return edits;
-}
-
 std::string join(const Phones& p) {
     std::string s;
     for (auto& x : p) s += (s.empty() ? "" : " ") + x;
@@ -201,13 +174,13 @@ int main(int argc, char** argv) {
         }
         const std::string utf8 = platform::cp1252ToUtf8(word);
         Phones ref = fromEspeak(soundgen::textToPhonemes(utf8));
-        auto edits = align(ref, ours);
+        auto edits = phonealign::align(ref, ours);
         ++words;
         refPhones += ref.size();
         errors += edits.size();
         if (!edits.empty()) ++wrongWords;
         for (auto& e : edits) {
-            std::string key = e.ref + " -> " + e.ours;
+            std::string key = e.a + " -> " + e.b;
             ++counts[key];
             auto& s = samples[key];
             if (s.size() < examples) s.push_back(utf8 + " [" + join(ref) + " | " + join(ours) + "]");
