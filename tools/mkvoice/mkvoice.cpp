@@ -4,8 +4,9 @@
 //     lists the database pieces the player looks up when it speaks every word
 //     of the lists and every consonant-vowel syllable, plus the pieces its
 //     fallbacks need where a piece's name cannot fit an index record.
-//   mkvoice synth --inventory FILE --map TABLE --rate WPM --name NAME --out DIR --work DIR [--espeak-system DIR]
-//     speaks each piece with espeak-ng's Brazilian voice at constant pitch,
+//   mkvoice synth --inventory FILE --map TABLE --rate WPM --name NAME --out DIR --espeak-data DIR
+//     speaks each piece with espeak-ng's Brazilian voice at constant pitch
+//     (the variant nvplano, which the data folder DIR/espeak-ng-data holds),
 //     inside a carrier, cuts it at the phoneme events and writes NAME.IND/.DIF.
 
 #include "SoundGen.hpp"
@@ -291,35 +292,6 @@ bool synthUnit(const std::string& name, const std::vector<const Sound*>& sounds,
     return true;
 }
 
-// A data folder of espeak-ng's with a constant-pitch variant, so units join
-// without jumps in pitch.
-std::string flatVoiceData(const std::string& work, const std::string& system, std::string& error) {
-    fs::path sys = system;
-    if (sys.empty())
-        for (const char* cand : {"/usr/lib/x86_64-linux-gnu/espeak-ng-data", "/usr/lib/aarch64-linux-gnu/espeak-ng-data",
-                                 "/usr/share/espeak-ng-data", "/usr/lib/espeak-ng-data"})
-            if (fs::exists(fs::path(cand) / "phontab")) {
-                sys = cand;
-                break;
-            }
-    if (sys.empty() || !fs::exists(sys / "phontab")) {
-        error = "espeak-ng-data not found (give --espeak-system)";
-        return {};
-    }
-    fs::path root = fs::path(work) / "espeak-ng-data";
-    fs::create_directories(root / "voices" / "!v");
-    fs::create_directories(root / "lang" / "roa");
-    std::error_code ec;
-    for (const char* f : {"phondata", "phontab", "phonindex", "intonations", "pt_dict", "phondata-manifest"}) {
-        fs::remove(root / f, ec);
-        fs::create_symlink(sys / f, root / f, ec);
-    }
-    fs::remove(root / "lang" / "roa" / "pt-BR", ec);
-    fs::copy_file(sys / "lang" / "roa" / "pt-BR", root / "lang" / "roa" / "pt-BR", fs::copy_options::overwrite_existing, ec);
-    std::ofstream(root / "voices" / "!v" / "flat") << "name flat\npitch 118 118\nflutter 0\nroughness 0\n";
-    return work;
-}
-
 // A speed in words a minute: a whole number (0 keeps espeak-ng's own).
 bool parseRate(const std::string& text, int& wpm) {
     const char* end = text.data() + text.size();
@@ -350,10 +322,13 @@ int synth(const std::map<std::string, std::string>& opts) {
         std::fprintf(stderr, "mkvoice: empty inventory\n");
         return 1;
     }
-    const std::string work = arg(opts, "--work");
-    fs::create_directories(work);
-    std::string data = flatVoiceData(work, arg(opts, "--espeak-system"), error);
-    if (data.empty() || !soundgen::start(data, "pt-BR+flat", wordsPerMinute, error)) {
+    // Units join without jumps in pitch when all are spoken at the one pitch.
+    const std::string data = arg(opts, "--espeak-data");
+    if (data.empty()) {
+        std::fprintf(stderr, "mkvoice: --espeak-data names the data folder with the constant-pitch variant\n");
+        return 2;
+    }
+    if (!soundgen::start(data, "pt-BR+nvplano", wordsPerMinute, error)) {
         std::fprintf(stderr, "mkvoice: %s\n", error.c_str());
         return 1;
     }
