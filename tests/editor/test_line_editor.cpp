@@ -55,12 +55,17 @@ TEST_F(Editor, KeysThatEndEditingAreReturned) {
         const char* key;
         int code;
     } cases[] = {{"Up", 72}, {"Down", 80}, {"PgUp", 73}, {"PgDn", 81}, {"Insert", 82}, {"Tab", 9},
-                 {"Esc", 27}, {"Ctrl+Enter", 10}, {"F2", 60}, {"Ctrl+F9", 102}, {"Alt+F1", 104}};
+                 {"Esc", 27}, {"Ctrl+Enter", 10}, {"F2", 60}, {"Ctrl+F9", 102}};
     for (auto& c : cases) {
         std::string text = "mantido";
         EXPECT_EQ(edit(text, std::string("key ") + c.key + "\n"), c.code) << c.key;
         EXPECT_EQ(text, "mantido") << c.key;
     }
+    // Alt with a function key is the system's (the window's default handling):
+    // it never reaches the editor, which goes on until Enter.
+    std::string text = "mantido";
+    EXPECT_EQ(edit(text, "key Alt+F1\nkey Enter\n"), 13);
+    EXPECT_EQ(text, "mantido");
 }
 
 TEST_F(Editor, ReadLineWithEscGivesNothingAndBlanksTheField) {

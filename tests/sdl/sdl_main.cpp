@@ -1,4 +1,6 @@
 // The SDL backend on SDL's dummy drivers: no display or sound card needed.
+#include "EndedEarly.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +11,5 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("AURIVA_HOME", AURIVA_TEST_DATA_DIR, 0);
     setenv("HOME", AURIVA_TEST_HOME, 1);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return testsupport::runAllTests(argc, argv);
 }

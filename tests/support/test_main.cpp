@@ -1,5 +1,7 @@
 // The entry of every test suite: the headless backend, the build tree's data
 // folder and a home of the tests' own, unless the run says otherwise.
+#include "EndedEarly.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +10,5 @@ int main(int argc, char** argv) {
     ::setenv("AURIVA_PLATFORM", "headless", 0);
     ::setenv("AURIVA_HOME", AURIVA_TEST_DATA_DIR, 0);
     ::setenv("HOME", AURIVA_TEST_HOME, 1);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return testsupport::runAllTests(argc, argv);
 }
