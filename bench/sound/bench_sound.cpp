@@ -7,7 +7,7 @@
 // The counter device_latency_ms is what the device's buffer of 256 samples
 // adds on top before the last sample written is heard.
 #include "console/AuCrt.hpp"
-#include "console/auwav.hpp"
+#include "sound/auwav.hpp"
 #include "platform/Platform.hpp"
 #include "platform/headless/Headless.hpp"
 

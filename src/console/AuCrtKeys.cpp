@@ -1,7 +1,7 @@
 // The console's window procedure, key queue, braille keyboard, tones,
 // message pumps and the two ways out of the program.
 #include "AuCrtInternal.hpp"
-#include "auwav.hpp"
+#include "platform/WaveFile.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -335,7 +335,7 @@ void startTone(std::uint16_t frequency) {
         std::memset(buf + position + half, 0xA0, static_cast<std::size_t>(period - half + 1));
     }
     buf[position - 1] = 0x80;
-    auwav::waveMakeHeader(buf, static_cast<std::uint32_t>(position - kHeader), kRate, 1, 8);
+    platform::wavefile::writeHeader(buf, static_cast<std::uint32_t>(position - kHeader), kRate, 1, 8, 1);
     playLoopingSound(buf, c.tone.size(), frequency);
 }
 

@@ -7,10 +7,10 @@
 #include "pagegen/inMsg.hpp"
 #include "platform/Platform.hpp"
 #include "speaking/LineEditor.hpp"
-#include "speaking/Settings.hpp"
+#include "sound/Settings.hpp"
 #include "speaking/SpeechOutput.hpp"
 #include "speaking/SpeechStartup.hpp"
-#include "speaking/SpeechState.hpp"
+#include "speech/SpeechState.hpp"
 
 #include <cerrno>
 #include <filesystem>

@@ -2,9 +2,9 @@
 
 #include "pagegen/PageState.hpp"
 #include "pagegen/inMsg.hpp"
-#include "speaking/Settings.hpp"
+#include "sound/Settings.hpp"
 #include "speaking/SpeechOutput.hpp"
-#include "speaking/SpeechState.hpp"
+#include "speech/SpeechState.hpp"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include "platform/Platform.hpp"
 #include "speaking/SpeechOutput.hpp"
 #include "speaking/SpeechStartup.hpp"
-#include "speaking/SpeechState.hpp"
+#include "speech/SpeechState.hpp"
 
 #include <cerrno>
 #include <cstdlib>

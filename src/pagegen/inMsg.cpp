@@ -2,7 +2,7 @@
 
 #include "console/AuCrt.hpp"
 #include "speaking/SpeechOutput.hpp"
-#include "speaking/SpeechState.hpp"
+#include "speech/SpeechState.hpp"
 
 namespace inMsg {
 

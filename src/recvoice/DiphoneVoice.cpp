@@ -2,7 +2,7 @@
 
 #include "LetterRules.hpp"
 #include "platform/Platform.hpp"
-#include "speaking/SpeechState.hpp"
+#include "speech/SpeechState.hpp"
 
 #include <algorithm>
 #include <cstring>

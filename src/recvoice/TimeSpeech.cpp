@@ -2,7 +2,7 @@
 
 #include "NumberWords.hpp"
 #include "console/AuCrt.hpp"
-#include "speaking/SpeechState.hpp"
+#include "speech/SpeechState.hpp"
 
 #include <string>
 

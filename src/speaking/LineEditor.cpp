@@ -3,9 +3,9 @@
 #include "OpenAddress.hpp"
 #include "SpeechOutput.hpp"
 #include "SpeechStartup.hpp"
-#include "SpeechState.hpp"
+#include "speech/SpeechState.hpp"
 #include "console/AuCrt.hpp"
-#include "console/ScreenReviewer.hpp"
+#include "ScreenReviewer.hpp"
 #include "platform/Platform.hpp"
 #include "recvoice/TimeSpeech.hpp"
 

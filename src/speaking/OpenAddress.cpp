@@ -1,7 +1,7 @@
 #include "OpenAddress.hpp"
 
-#include "Settings.hpp"
-#include "SpeechState.hpp"
+#include "sound/Settings.hpp"
+#include "speech/SpeechState.hpp"
 #include "platform/Platform.hpp"
 
 namespace OpenAddress {

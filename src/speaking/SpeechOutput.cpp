@@ -1,11 +1,11 @@
 #include "SpeechOutput.hpp"
 
-#include "SpeechState.hpp"
+#include "speech/SpeechState.hpp"
 #include "console/AuCrt.hpp"
 #include "recvoice/DiphoneVoice.hpp"
 #include "recvoice/LetterRules.hpp"
 #include "recvoice/NumberWords.hpp"
-#include "synth/SynthDispatcher.hpp"
+#include "speech/SynthDispatcher.hpp"
 
 #include <iostream>
 

@@ -1,13 +1,14 @@
 #include "SpeechStartup.hpp"
 
 #include "LineEditor.hpp"
-#include "Settings.hpp"
-#include "SpeechState.hpp"
+#include "sound/Settings.hpp"
+#include "speech/SpeechState.hpp"
 #include "console/AuCrt.hpp"
-#include "console/auwav.hpp"
+#include "sound/auwav.hpp"
 #include "platform/Platform.hpp"
 #include "recvoice/DiphoneVoice.hpp"
-#include "synth/SynthDispatcher.hpp"
+#include "speech/SynthDispatcher.hpp"
+#include "tts/ZanfoBridge.hpp"
 
 #include <iostream>
 
@@ -68,6 +69,8 @@ void initialize() {
     st.synthActive = false;
     st.messagesFolder.clear();
     SpeechState::initialize();  // the click, the start folder
+    // The dispatcher lies below the voices: they are handed to it here.
+    SynthDispatcher::setClient(3, &ZanfoBridge::client());
 }
 
 int configuredSpeed() {

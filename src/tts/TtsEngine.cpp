@@ -1,7 +1,7 @@
 #include "TtsEngine.hpp"
 
 #include "TtsOutput.hpp"
-#include "console/auwav.hpp"
+#include "sound/auwav.hpp"
 #include "mbrola.hpp"
 #include "minireg.hpp"
 #include "platform/Platform.hpp"

@@ -1,9 +1,9 @@
 #include "TtsOutput.hpp"
 
-#include "console/auwav.hpp"
+#include "sound/auwav.hpp"
 #include "mbrola.hpp"
 #include "platform/Platform.hpp"
-#include "speaking/SpeechState.hpp"
+#include "speech/SpeechState.hpp"
 
 #include <cstdio>
 #include <cstring>

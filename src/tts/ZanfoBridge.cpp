@@ -4,7 +4,7 @@
 #include "console/AuCrt.hpp"
 #include "minireg.hpp"
 #include "platform/Platform.hpp"
-#include "speaking/Settings.hpp"
+#include "sound/Settings.hpp"
 
 namespace ZanfoBridge {
 
@@ -90,5 +90,11 @@ void ZanfoClose() {
 const std::string& databaseSetting() { return bridge().database; }
 const std::string& dataFolderSetting() { return bridge().dir; }
 const std::string& baseSetting() { return bridge().base; }
+
+const SynthDispatcher::Client& client() {
+    static constexpr SynthDispatcher::Client kClient = {ZanfoStart, ZanfoSpeak, [](bool) { return ZanfoIsBusy(); },
+                                                        ZanfoStop, ZanfoClose};
+    return kClient;
+}
 
 }  // namespace ZanfoBridge

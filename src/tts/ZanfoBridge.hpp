@@ -1,6 +1,8 @@
 // The built-in voice as the synthesizer dispatcher sees it.
 #pragma once
 
+#include "speech/SynthDispatcher.hpp"
+
 #include <cstdint>
 #include <string>
 
@@ -20,6 +22,8 @@ void ZanfoSpeak(const std::string& text);
 bool ZanfoIsBusy();
 void ZanfoStop();
 void ZanfoClose();
+// The five operations above as the dispatcher's kind 3.
+const SynthDispatcher::Client& client();
 
 // What the settings gave, as the tests see it.
 const std::string& databaseSetting();

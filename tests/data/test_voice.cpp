@@ -6,7 +6,7 @@
 #include "recvoice/DiphoneVoice.hpp"
 #include "recvoice/LetterRules.hpp"
 #include "speaking/SpeechStartup.hpp"
-#include "speaking/SpeechState.hpp"
+#include "speech/SpeechState.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "EditorFixture.hpp"
 
-#include "console/ScreenReviewer.hpp"
-#include "speaking/SpeechState.hpp"
-#include "synth/SynthDispatcher.hpp"
+#include "speaking/ScreenReviewer.hpp"
+#include "speech/SpeechState.hpp"
+#include "speech/SynthDispatcher.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -94,7 +94,7 @@ TEST_F(Reviewer, SearchStartsAfterTheCursor) {
 }
 
 TEST_F(Reviewer, FTWithASynthesizerSpeaksRowsFromTheirStart) {
-    SynthDispatcher::setClientForTests(4, &kFake);
+    SynthDispatcher::setClient(4, &kFake);
     ASSERT_TRUE(SynthDispatcher::synthStart(0, 0, 0, 4, ""));
     SpeechState::state().synthActive = true;
     put(1, 5, std::string(29, 'x') + "fim da linha");

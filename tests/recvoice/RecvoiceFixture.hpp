@@ -67,7 +67,7 @@ protected:
 
 // ---------------------------------------------------------------- sound
 #include "platform/headless/Headless.hpp"
-#include "speaking/SpeechState.hpp"
+#include "speech/SpeechState.hpp"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "console/auwav.hpp"
+#include "sound/auwav.hpp"
 
 #include <gtest/gtest.h>
 

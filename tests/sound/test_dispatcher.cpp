@@ -1,5 +1,5 @@
 #include "SoundFixture.hpp"
-#include "synth/SynthDispatcher.hpp"
+#include "speech/SynthDispatcher.hpp"
 
 #include <map>
 
@@ -32,10 +32,10 @@ struct Recorder {
 };
 
 void installRecorders() {
-    SynthDispatcher::setClientForTests(3, &Recorder<3>::client);
-    SynthDispatcher::setClientForTests(5, &Recorder<5>::client);
-    SynthDispatcher::setClientForTests(54, &Recorder<54>::client);
-    SynthDispatcher::setClientForTests(4, &Recorder<4>::client);
+    SynthDispatcher::setClient(3, &Recorder<3>::client);
+    SynthDispatcher::setClient(5, &Recorder<5>::client);
+    SynthDispatcher::setClient(54, &Recorder<54>::client);
+    SynthDispatcher::setClient(4, &Recorder<4>::client);
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ TEST(Dispatcher, UntilTheClientsExistNoneStarts) {
     }
     // A replaced client can be put back.
     installRecorders();
-    SynthDispatcher::setClientForTests(54, nullptr);
+    SynthDispatcher::setClient(54, nullptr);
     EXPECT_FALSE(SynthDispatcher::synthStart(0, 0, 0, 54, ""));
     EXPECT_TRUE(g_calls.empty());
 }

@@ -1,5 +1,5 @@
 #include "SoundFixture.hpp"
-#include "console/auwav.hpp"
+#include "sound/auwav.hpp"
 
 using namespace soundtest;
 

@@ -1,4 +1,4 @@
-#include "speaking/Settings.hpp"
+#include "sound/Settings.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "SoundFixture.hpp"
-#include "console/auwav.hpp"
-#include "speaking/SpeechState.hpp"
-#include "synth/SynthDispatcher.hpp"
+#include "sound/auwav.hpp"
+#include "speech/SpeechState.hpp"
+#include "speech/SynthDispatcher.hpp"
 
 using namespace soundtest;
 
@@ -184,8 +184,8 @@ TEST_F(Speech, StoppingSetsTheAbortFlagAndWakesTheWaits) {
 
 TEST_F(Speech, StoppingReachesASpeakingSynthesizerOrTheBuiltInOne) {
     auto& st = SpeechState::state();
-    SynthDispatcher::setClientForTests(5, &kFake);
-    SynthDispatcher::setClientForTests(3, &kFake);
+    SynthDispatcher::setClient(5, &kFake);
+    SynthDispatcher::setClient(3, &kFake);
     ASSERT_TRUE(SynthDispatcher::synthStart(0, 0, 0, 5, ""));
     st.synthActive = true;
     st.synthKind = 5;
@@ -206,7 +206,7 @@ TEST_F(Speech, StoppingReachesASpeakingSynthesizerOrTheBuiltInOne) {
 
 TEST_F(Speech, RecordingsWaitForTheSynthesizerToFinish) {
     auto& st = SpeechState::state();
-    SynthDispatcher::setClientForTests(5, &kFake);
+    SynthDispatcher::setClient(5, &kFake);
     ASSERT_TRUE(SynthDispatcher::synthStart(0, 0, 0, 5, ""));
     st.synthActive = true;
     st.synthKind = 5;

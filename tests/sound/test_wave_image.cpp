@@ -1,6 +1,6 @@
 #include "SoundFixture.hpp"
-#include "console/auwav.hpp"
-#include "speaking/SpeechState.hpp"
+#include "sound/auwav.hpp"
+#include "speech/SpeechState.hpp"
 
 using namespace soundtest;
 

@@ -1,6 +1,6 @@
 #include "SpeakingFixture.hpp"
 
-#include "speaking/Settings.hpp"
+#include "sound/Settings.hpp"
 
 class SettingsLookup : public fixture::Installation {};
 

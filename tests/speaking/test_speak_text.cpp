@@ -3,7 +3,7 @@
 #include "console/AuCrt.hpp"
 #include "speaking/SpeechOutput.hpp"
 #include "speaking/SpeechStartup.hpp"
-#include "speaking/SpeechState.hpp"
+#include "speech/SpeechState.hpp"
 
 using fixture::charLength;
 using fixture::messageLength;

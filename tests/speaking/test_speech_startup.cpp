@@ -1,11 +1,11 @@
 #include "SpeakingFixture.hpp"
 
 #include "console/AuCrt.hpp"
-#include "console/auwav.hpp"
+#include "sound/auwav.hpp"
 #include "recvoice/DiphoneVoice.hpp"
 #include "speaking/SpeechStartup.hpp"
-#include "speaking/SpeechState.hpp"
-#include "synth/SynthDispatcher.hpp"
+#include "speech/SpeechState.hpp"
+#include "speech/SynthDispatcher.hpp"
 
 #include <fstream>
 #include <sstream>
@@ -88,8 +88,8 @@ TEST_F(SpeechStartupTest, PerSpeedNumbersAndSwitches) {
 }
 
 TEST_F(SpeechStartupTest, ExternalSynthesizerRateRuleDependsOnTheKind) {
-    SynthDispatcher::setClientForTests(5, &kFake);
-    SynthDispatcher::setClientForTests(4, &kFake);
+    SynthDispatcher::setClient(5, &kFake);
+    SynthDispatcher::setClient(4, &kFake);
     const char* base = "SAPI=Sim\n[SINTETIZADOR]\nDIFONES3=VOZ\n[SERVFALA]\nVOZ=2\nVELOCIDADE=15\nTOM=7\n";
     settings(std::string(base) + "TIPOSAPI=5\n");
     SpeechStartup::startSpeech(3, "");

@@ -3,8 +3,8 @@
 #include "EngineFixture.hpp"
 
 #include "console/AuCrt.hpp"
-#include "console/auwav.hpp"
-#include "synth/SynthDispatcher.hpp"
+#include "sound/auwav.hpp"
+#include "speech/SynthDispatcher.hpp"
 #include "tts/TtsEngine.hpp"
 #include "tts/ZanfoBridge.hpp"
 #include "tts/mbrola.hpp"
@@ -199,6 +199,7 @@ TEST_F(Bridge, CloseWaitsForTheSpeechToEnd) {
 
 TEST_F(Bridge, TheDispatchersKindThreeIsTheBuiltInVoice) {
     AuCrt::initialize();
+    SynthDispatcher::setClient(3, &ZanfoBridge::client());
     ASSERT_TRUE(SynthDispatcher::synthStart(0, 0, 0, 3, ""));
     SynthDispatcher::synthSpeak(kLong);
     auto played = blocks(platform::headless::soundLog());

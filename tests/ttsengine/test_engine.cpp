@@ -3,7 +3,7 @@
 #include "EngineFixture.hpp"
 
 #include "console/AuCrt.hpp"
-#include "console/auwav.hpp"
+#include "sound/auwav.hpp"
 #include "tts/TtsEngine.hpp"
 #include "tts/TtsOutput.hpp"
 #include "tts/mbrola.hpp"

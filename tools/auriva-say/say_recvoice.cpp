@@ -10,7 +10,7 @@
 #include "recvoice/TimeSpeech.hpp"
 #include "recvoice/VoiceUnits.hpp"
 #include "speaking/SpeechStartup.hpp"
-#include "speaking/SpeechState.hpp"
+#include "speech/SpeechState.hpp"
 
 #include <cstdio>
 #include <map>

@@ -1,7 +1,6 @@
 #include "SynthDispatcher.hpp"
 
 #include "console/AuCrt.hpp"
-#include "tts/ZanfoBridge.hpp"
 
 namespace SynthDispatcher {
 
@@ -14,19 +13,14 @@ void ignoreSpeak(const std::string&) {}
 bool notSpeaking(bool) { return false; }
 void ignore() {}
 
-bool zanfoIsSpeaking(bool) { return ZanfoBridge::ZanfoIsBusy(); }
-
-// The built-in voice serves kind 3; the system voices' slots (5, 54, any
-// other kind) share the stub until each has its own client.
-const Client kZanfoClient = {ZanfoBridge::ZanfoStart, ZanfoBridge::ZanfoSpeak, zanfoIsSpeaking,
-                             ZanfoBridge::ZanfoStop, ZanfoBridge::ZanfoClose};
+// A slot no client was handed to.
 const Client kUnavailableClient = {unavailableStart, ignoreSpeak, notSpeaking, ignore, ignore};
 
 enum Slot { Zanfo, Sapi5, Sapi54, Sapi4, SlotCount };
 
 struct Dispatcher {
     std::int32_t kind = 4;
-    const Client* replaced[SlotCount] = {};
+    const Client* clients[SlotCount] = {};
 };
 
 Dispatcher& dispatcher() {
@@ -45,8 +39,8 @@ Slot slotOf(std::int32_t kind) {
 
 const Client& client() {
     const Slot s = slotOf(dispatcher().kind);
-    if (const Client* c = dispatcher().replaced[s]) return *c;
-    return s == Zanfo ? kZanfoClient : kUnavailableClient;
+    if (const Client* c = dispatcher().clients[s]) return *c;
+    return kUnavailableClient;
 }
 
 }  // namespace
@@ -74,6 +68,6 @@ void synthShutdown() { client().shutdown(); }
 
 std::int32_t synthKind() { return dispatcher().kind; }
 
-void setClientForTests(std::int32_t kind, const Client* client) { dispatcher().replaced[slotOf(kind)] = client; }
+void setClient(std::int32_t kind, const Client* client) { dispatcher().clients[slotOf(kind)] = client; }
 
 }  // namespace SynthDispatcher

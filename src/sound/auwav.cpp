@@ -1,6 +1,7 @@
 #include "auwav.hpp"
 
-#include "AuCrt.hpp"
+#include "console/AuCrt.hpp"
+#include "platform/WaveFile.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,15 +42,6 @@ std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[
 std::uint32_t le32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
            (std::uint32_t(p[3]) << 24);
-}
-
-void put16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::uint8_t* p, std::uint32_t v) {
-    put16(p, v);
-    put16(p + 2, v >> 16);
 }
 
 bool sameId(const std::uint8_t* p, const char* id) {
@@ -302,18 +294,7 @@ bool waveParseImage(std::uint8_t* image, std::size_t size, ImageInfo& info) {
 
 void waveMakeHeader(std::uint8_t* image, std::uint32_t dataBytes, std::uint32_t sampleRate,
                     std::uint16_t channels, std::uint16_t bitsPerSample) {
-    std::memcpy(image, "RIFF", 4);
-    put32(image + 4, dataBytes + 36);
-    std::memcpy(image + 8, "WAVEfmt ", 8);
-    put32(image + 16, 16);
-    put16(image + 20, 1);
-    put16(image + 22, channels);
-    put32(image + 24, sampleRate);
-    put32(image + 28, sampleRate * channels * (bitsPerSample / 8));
-    put16(image + 32, 1);
-    put16(image + 34, bitsPerSample);
-    std::memcpy(image + 36, "data", 4);
-    put32(image + 40, dataBytes);
+    platform::wavefile::writeHeader(image, dataBytes, sampleRate, channels, bitsPerSample, 1);
 }
 
 void wavePlayImage(std::uint8_t* image, std::size_t size) {

@@ -22,8 +22,9 @@ struct Client {
     void (*stop)();
     void (*shutdown)();
 };
-// Tests put a fake client in place of the one of a kind (3, 5, 54, or any
-// other value for the SAPI 4 slot); a null client restores the real one.
-void setClientForTests(std::int32_t kind, const Client* client);
+// The voices above this layer hand over their clients at start-up, by kind
+// (3, 5, 54, or any other value for the SAPI 4 slot); a kind with no client,
+// or a null one, starts nowhere and the recorded voice speaks alone.
+void setClient(std::int32_t kind, const Client* client);
 
 }  // namespace SynthDispatcher

@@ -1,10 +1,10 @@
 #include "SpeechState.hpp"
 
-#include "Settings.hpp"
+#include "sound/Settings.hpp"
 #include "console/AuCrt.hpp"
-#include "console/auwav.hpp"
+#include "sound/auwav.hpp"
 #include "platform/Platform.hpp"
-#include "synth/SynthDispatcher.hpp"
+#include "speech/SynthDispatcher.hpp"
 
 #include <random>
 

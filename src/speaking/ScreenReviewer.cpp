@@ -1,8 +1,8 @@
 #include "ScreenReviewer.hpp"
 
-#include "AuCrt.hpp"
-#include "speaking/SpeechOutput.hpp"
-#include "speaking/SpeechState.hpp"
+#include "console/AuCrt.hpp"
+#include "SpeechOutput.hpp"
+#include "speech/SpeechState.hpp"
 
 #include <algorithm>
 #include <cstring>
