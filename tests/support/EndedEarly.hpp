@@ -3,6 +3,8 @@
 // tests are through fails instead.
 #pragma once
 
+#include "platform/ModuleState.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,12 +27,19 @@ inline void failIfEndedEarly() {
     std::_Exit(1);
 }
 
+// Each test starts from a program as it was at start, whatever the tests
+// before it in the same process did.
+class FreshModules : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { platform::resetModules(); }
+};
+
 // Runs every test; any exit before they are through is a failure.
 inline int runAllTests(int argc, char** argv) {
     bool deathTestChild = false;
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0) deathTestChild = true;
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshModules);
     if (!deathTestChild) {
         mainProcess() = ::getpid();
         std::atexit(failIfEndedEarly);
