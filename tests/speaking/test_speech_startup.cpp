@@ -43,6 +43,8 @@ protected:
     void SetUp() override {
         Installation::SetUp();
         AuCrt::initialize();
+        // The error lines are looked for from the screen's first row.
+        AuCrt::clearScreen();
         SpeechStartup::initialize();
     }
     // Settings of this test only (no defaults but the folders).
