@@ -155,3 +155,168 @@ TEST_F(Reviewer, ACharacterInTheLastColumnEndsTheRow) {
             ::testing::ExitedWithCode(0), expected + "\\.");
     }
 }
+
+// ---------------------------------------------------------------- fields (Ctrl+F1, Tab, IC, TC, FC)
+
+// A field is the run of cells on the review row that share the review cell's
+// attribute and hold no delimiter. With an external synthesizer a stretch is
+// handed over whole, so what it is given shows where the field begins and ends.
+class ReviewerField : public Reviewer {
+protected:
+    struct Piece {
+        std::uint8_t attr;
+        std::string text;
+    };
+
+    void SetUp() override {
+        Reviewer::SetUp();
+        SynthDispatcher::setClient(4, &kFake);
+        ASSERT_TRUE(SynthDispatcher::synthStart(0, 0, 0, 4, ""));
+        SpeechState::state().synthActive = true;
+        // The blank cells keep the attribute the screen was cleared with.
+        kPlain = AuCrt::currentAttr();
+        kMarked = static_cast<std::uint8_t>(kPlain ^ 0x70);
+    }
+    void TearDown() override {
+        SpeechState::state().synthActive = false;
+        Reviewer::TearDown();
+    }
+
+    std::uint8_t kPlain = 0, kMarked = 0;
+
+    // Row 3 from column 1, each piece in its own attribute.
+    static void row3(const std::vector<Piece>& pieces) {
+        const std::uint8_t before = AuCrt::currentAttr();
+        AuCrt::moveCursor(1, 3);
+        for (const Piece& p : pieces) {
+            AuCrt::currentAttr() = p.attr;
+            AuCrt::writeText(p.text);
+        }
+        AuCrt::currentAttr() = before;
+    }
+
+    // What the synthesizer is given for the keys, from (column, 3).
+    std::vector<std::string> said(int column, const std::string& script) {
+        AuCrt::moveCursor(column, 3);
+        g_said.clear();
+        review(script + "key Esc\n");
+        return g_said;
+    }
+
+    // The field's text as the row holds it: columns from..to, blanks included.
+    static std::string columns(const std::string& text, int from, int to) {
+        std::string row = text;
+        row.resize(80, ' ');
+        return row.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1));
+    }
+};
+
+TEST_F(ReviewerField, EndsAtADelimiterOnEitherSide) {
+    const std::string text = "Nome: Ana Silva|Idade";
+    row3({{kPlain, text}});
+    struct Case {
+        int column;
+        std::string expected;
+    } cases[] = {
+        {8, " Ana Silva"},                 // columns 6 to 15, between ':' and '|'
+        {6, " Ana Silva"},                 // from the field's first cell
+        {15, " Ana Silva"},                // from its last
+        {1, "Nome"},                       // from column 1 to the ':'
+        {17, columns(text, 17, 80)},       // after the '|' to the row's end
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(said(c.column, "key Ctrl+F1\n"), std::vector<std::string>{c.expected}) << "column " << c.column;
+}
+
+TEST_F(ReviewerField, DelimitersAreSignsAndBoxDrawing) {
+    for (const char* d : {"!", ":", "?", "|", "\xB0", "\xC4", "\xDF"}) {
+        AuCrt::clearScreen();
+        row3({{kPlain, std::string("ab") + d + "cd"}});
+        EXPECT_EQ(said(1, "key Ctrl+F1\n"), std::vector<std::string>{"ab"}) << int(static_cast<unsigned char>(*d));
+        EXPECT_EQ(said(5, "key Ctrl+F1\n"), std::vector<std::string>{columns("cd", 1, 77)})
+            << int(static_cast<unsigned char>(*d));
+    }
+    for (const char* other : {"\xAF", "\xE0", ".", "-", " "}) {
+        AuCrt::clearScreen();
+        const std::string text = std::string("ab") + other + "cd";
+        row3({{kPlain, text}});
+        EXPECT_EQ(said(1, "key Ctrl+F1\n"), std::vector<std::string>{columns(text, 1, 80)})
+            << int(static_cast<unsigned char>(*other));
+    }
+}
+
+TEST_F(ReviewerField, EndsWhereTheAttributeChanges) {
+    row3({{kPlain, "abc"}, {kMarked, "def"}, {kPlain, "ghi"}});
+    EXPECT_EQ(said(5, "key Ctrl+F1\n"), std::vector<std::string>{"def"});
+    EXPECT_EQ(said(4, "key Ctrl+F1\n"), std::vector<std::string>{"def"});
+    EXPECT_EQ(said(6, "key Ctrl+F1\n"), std::vector<std::string>{"def"});
+    EXPECT_EQ(said(3, "key Ctrl+F1\n"), std::vector<std::string>{"abc"});
+    EXPECT_EQ(said(7, "key Ctrl+F1\n"), std::vector<std::string>{columns("ghi", 1, 74)});
+    // Blanks in another attribute end a field too.
+    AuCrt::clearScreen();
+    row3({{kPlain, "um"}, {kMarked, "  "}, {kPlain, "dois"}});
+    EXPECT_EQ(said(1, "key Ctrl+F1\n"), std::vector<std::string>{"um"});
+}
+
+TEST_F(ReviewerField, ReachesBothEndsOfTheRow) {
+    put(1, 3, "a");
+    put(80, 3, "z");
+    const std::string whole = columns("a", 1, 79) + "z";
+    EXPECT_EQ(said(40, "key Ctrl+F1\n"), std::vector<std::string>{whole});
+    EXPECT_EQ(said(1, "key Ctrl+F1\n"), std::vector<std::string>{whole});
+    EXPECT_EQ(said(80, "key Ctrl+F1\n"), std::vector<std::string>{whole});
+    // A delimiter in column 80 or in column 1 is left out.
+    put(80, 3, "|");
+    EXPECT_EQ(said(40, "key Ctrl+F1\n"), std::vector<std::string>{columns("a", 1, 79)});
+    put(1, 3, ":");
+    EXPECT_EQ(said(40, "key Ctrl+F1\n"), std::vector<std::string>{columns("", 2, 79)});
+}
+
+TEST_F(ReviewerField, OnADelimiterOnlyTheErrorSound) {
+    row3({{kPlain, "ab|cd"}});
+    AuCrt::moveCursor(3, 3);
+    g_said.clear();
+    EXPECT_EQ(review("key Ctrl+F1\nkey Esc\n"), (Sizes{kBeep, kBeep, kBeep, kBeep}));
+    EXPECT_TRUE(g_said.empty());
+}
+
+TEST_F(ReviewerField, ThePositionIsKept) {
+    row3({{kPlain, "Nome: Ana Silva|Idade"}});
+    EXPECT_EQ(said(8, "key Ctrl+F1\nkey Ctrl+K\n"), (std::vector<std::string>{" Ana Silva", "3 8"}));
+}
+
+TEST_F(ReviewerField, ReadingCommandsTakeTheFieldsEnds) {
+    row3({{kPlain, "Nome: Ana Silva|Idade"}});
+    struct Case {
+        const char* command;
+        const char* expected;
+    } cases[] = {
+        {"i c", " Ana"},      // the field's first column to the review column
+        {"t c", " Ana Silva"},
+        {"l c", " Ana Silva"},
+        {"f c", "a Silva"},   // the review column to the field's last
+    };
+    for (const Case& c : cases) {
+        std::string script;
+        for (char k : std::string(c.command))
+            if (k != ' ') script += std::string("text ") + k + "\n";
+        EXPECT_EQ(said(9, script), std::vector<std::string>{c.expected}) << c.command;
+    }
+}
+
+TEST_F(ReviewerField, TabGoesToTheNextFieldOrTheLineEnd) {
+    row3({{kPlain, "um|dois|tres"}});
+    EXPECT_EQ(said(1, "key Tab\nkey Ctrl+F1\n"), std::vector<std::string>{"dois"});
+    EXPECT_EQ(said(4, "key Tab\nkey Ctrl+F1\n"), std::vector<std::string>{columns("tres", 1, 72)});
+    // The last field ends at column 80: Tab goes just after the row's text.
+    EXPECT_EQ(said(9, "key Tab\nkey Ctrl+K\n"), std::vector<std::string>{"3 13"});
+}
+
+// Without a synthesizer the field is read word by word with the recorded voice.
+TEST_F(Reviewer, FieldIsReadWordByWord) {
+    put(1, 3, "ab|HTML|cd");
+    AuCrt::moveCursor(5, 3);
+    EXPECT_EQ(review("key Ctrl+F1\nkey Esc\n"),
+              (Sizes{kBeep, charLength('H'), charLength('T'), charLength('M'), charLength('L'), kClick, kBeep,
+                     kBeep}));
+}
