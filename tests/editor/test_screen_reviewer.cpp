@@ -1,5 +1,6 @@
 #include "EditorFixture.hpp"
 
+#include "platform/ModuleState.hpp"
 #include "speaking/ScreenReviewer.hpp"
 #include "speech/SpeechState.hpp"
 #include "speech/SynthDispatcher.hpp"
@@ -15,9 +16,15 @@ using fixture::messageLength;
 using Sizes = std::vector<std::size_t>;
 
 namespace {
-std::vector<std::string> g_said;
+// What the fake synthesizer was given; empty at each test's start.
+struct Said {
+    std::vector<std::string> texts;
+};
+void resetSaid() { platform::renewState<Said>(); }
+std::vector<std::string>& saidToSynthesizer() { return platform::moduleState<Said>(resetSaid).texts; }
+
 bool fakeStart(std::int32_t, std::int32_t, std::int32_t, const std::string&) { return true; }
-void fakeSpeak(const std::string& t) { g_said.push_back(t); }
+void fakeSpeak(const std::string& t) { saidToSynthesizer().push_back(t); }
 bool fakeBusy(bool) { return false; }
 void fakeNothing() {}
 const SynthDispatcher::Client kFake{fakeStart, fakeSpeak, fakeBusy, fakeNothing, fakeNothing};
@@ -100,13 +107,13 @@ TEST_F(Reviewer, FTWithASynthesizerSpeaksRowsFromTheirStart) {
     put(1, 5, std::string(29, 'x') + "fim da linha");
     put(1, 6, "seguinte");
     AuCrt::moveCursor(30, 5);
-    g_said.clear();
+    saidToSynthesizer().clear();
     review("text f\ntext t\nkey Esc\n");
-    ASSERT_GE(g_said.size(), 21u);
-    EXPECT_EQ(g_said[0].substr(0, 12), "fim da linha");
-    EXPECT_EQ(g_said[0].size(), 51u);  // columns 30 to 80
-    EXPECT_EQ(g_said[1].substr(0, 8), "seguinte");
-    EXPECT_EQ(g_said[1].size(), 80u);
+    ASSERT_GE(saidToSynthesizer().size(), 21u);
+    EXPECT_EQ(saidToSynthesizer()[0].substr(0, 12), "fim da linha");
+    EXPECT_EQ(saidToSynthesizer()[0].size(), 51u);  // columns 30 to 80
+    EXPECT_EQ(saidToSynthesizer()[1].substr(0, 8), "seguinte");
+    EXPECT_EQ(saidToSynthesizer()[1].size(), 80u);
     SpeechState::state().synthActive = false;
 }
 
@@ -198,9 +205,9 @@ protected:
     // What the synthesizer is given for the keys, from (column, 3).
     std::vector<std::string> said(int column, const std::string& script) {
         AuCrt::moveCursor(column, 3);
-        g_said.clear();
+        saidToSynthesizer().clear();
         review(script + "key Esc\n");
-        return g_said;
+        return saidToSynthesizer();
     }
 
     // The field's text as the row holds it: columns from..to, blanks included.
@@ -275,9 +282,9 @@ TEST_F(ReviewerField, ReachesBothEndsOfTheRow) {
 TEST_F(ReviewerField, OnADelimiterOnlyTheErrorSound) {
     row3({{kPlain, "ab|cd"}});
     AuCrt::moveCursor(3, 3);
-    g_said.clear();
+    saidToSynthesizer().clear();
     EXPECT_EQ(review("key Ctrl+F1\nkey Esc\n"), (Sizes{kBeep, kBeep, kBeep, kBeep}));
-    EXPECT_TRUE(g_said.empty());
+    EXPECT_TRUE(saidToSynthesizer().empty());
 }
 
 TEST_F(ReviewerField, ThePositionIsKept) {
