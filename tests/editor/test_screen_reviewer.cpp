@@ -181,15 +181,15 @@ protected:
         ASSERT_TRUE(SynthDispatcher::synthStart(0, 0, 0, 4, ""));
         SpeechState::state().synthActive = true;
         // The blank cells keep the attribute the screen was cleared with.
-        kPlain = AuCrt::currentAttr();
-        kMarked = static_cast<std::uint8_t>(kPlain ^ 0x70);
+        plain = AuCrt::currentAttr();
+        marked = static_cast<std::uint8_t>(plain ^ 0x70);
     }
     void TearDown() override {
         SpeechState::state().synthActive = false;
         Reviewer::TearDown();
     }
 
-    std::uint8_t kPlain = 0, kMarked = 0;
+    std::uint8_t plain = 0, marked = 0;
 
     // Row 3 from column 1, each piece in its own attribute.
     static void row3(const std::vector<Piece>& pieces) {
@@ -220,7 +220,7 @@ protected:
 
 TEST_F(ReviewerField, EndsAtADelimiterOnEitherSide) {
     const std::string text = "Nome: Ana Silva|Idade";
-    row3({{kPlain, text}});
+    row3({{plain, text}});
     struct Case {
         int column;
         std::string expected;
@@ -238,7 +238,7 @@ TEST_F(ReviewerField, EndsAtADelimiterOnEitherSide) {
 TEST_F(ReviewerField, DelimitersAreSignsAndBoxDrawing) {
     for (const char* d : {"!", ":", "?", "|", "\xB0", "\xC4", "\xDF"}) {
         AuCrt::clearScreen();
-        row3({{kPlain, std::string("ab") + d + "cd"}});
+        row3({{plain, std::string("ab") + d + "cd"}});
         EXPECT_EQ(said(1, "key Ctrl+F1\n"), std::vector<std::string>{"ab"}) << int(static_cast<unsigned char>(*d));
         EXPECT_EQ(said(5, "key Ctrl+F1\n"), std::vector<std::string>{columns("cd", 1, 77)})
             << int(static_cast<unsigned char>(*d));
@@ -246,14 +246,14 @@ TEST_F(ReviewerField, DelimitersAreSignsAndBoxDrawing) {
     for (const char* other : {"\xAF", "\xE0", ".", "-", " "}) {
         AuCrt::clearScreen();
         const std::string text = std::string("ab") + other + "cd";
-        row3({{kPlain, text}});
+        row3({{plain, text}});
         EXPECT_EQ(said(1, "key Ctrl+F1\n"), std::vector<std::string>{columns(text, 1, 80)})
             << int(static_cast<unsigned char>(*other));
     }
 }
 
 TEST_F(ReviewerField, EndsWhereTheAttributeChanges) {
-    row3({{kPlain, "abc"}, {kMarked, "def"}, {kPlain, "ghi"}});
+    row3({{plain, "abc"}, {marked, "def"}, {plain, "ghi"}});
     EXPECT_EQ(said(5, "key Ctrl+F1\n"), std::vector<std::string>{"def"});
     EXPECT_EQ(said(4, "key Ctrl+F1\n"), std::vector<std::string>{"def"});
     EXPECT_EQ(said(6, "key Ctrl+F1\n"), std::vector<std::string>{"def"});
@@ -261,7 +261,7 @@ TEST_F(ReviewerField, EndsWhereTheAttributeChanges) {
     EXPECT_EQ(said(7, "key Ctrl+F1\n"), std::vector<std::string>{columns("ghi", 1, 74)});
     // Blanks in another attribute end a field too.
     AuCrt::clearScreen();
-    row3({{kPlain, "um"}, {kMarked, "  "}, {kPlain, "dois"}});
+    row3({{plain, "um"}, {marked, "  "}, {plain, "dois"}});
     EXPECT_EQ(said(1, "key Ctrl+F1\n"), std::vector<std::string>{"um"});
 }
 
@@ -280,7 +280,7 @@ TEST_F(ReviewerField, ReachesBothEndsOfTheRow) {
 }
 
 TEST_F(ReviewerField, OnADelimiterOnlyTheErrorSound) {
-    row3({{kPlain, "ab|cd"}});
+    row3({{plain, "ab|cd"}});
     AuCrt::moveCursor(3, 3);
     saidToSynthesizer().clear();
     EXPECT_EQ(review("key Ctrl+F1\nkey Esc\n"), (Sizes{kBeep, kBeep, kBeep, kBeep}));
@@ -288,12 +288,12 @@ TEST_F(ReviewerField, OnADelimiterOnlyTheErrorSound) {
 }
 
 TEST_F(ReviewerField, ThePositionIsKept) {
-    row3({{kPlain, "Nome: Ana Silva|Idade"}});
+    row3({{plain, "Nome: Ana Silva|Idade"}});
     EXPECT_EQ(said(8, "key Ctrl+F1\nkey Ctrl+K\n"), (std::vector<std::string>{" Ana Silva", "3 8"}));
 }
 
 TEST_F(ReviewerField, ReadingCommandsTakeTheFieldsEnds) {
-    row3({{kPlain, "Nome: Ana Silva|Idade"}});
+    row3({{plain, "Nome: Ana Silva|Idade"}});
     struct Case {
         const char* command;
         const char* expected;
@@ -312,7 +312,7 @@ TEST_F(ReviewerField, ReadingCommandsTakeTheFieldsEnds) {
 }
 
 TEST_F(ReviewerField, TabGoesToTheNextFieldOrTheLineEnd) {
-    row3({{kPlain, "um|dois|tres"}});
+    row3({{plain, "um|dois|tres"}});
     EXPECT_EQ(said(1, "key Tab\nkey Ctrl+F1\n"), std::vector<std::string>{"dois"});
     EXPECT_EQ(said(4, "key Tab\nkey Ctrl+F1\n"), std::vector<std::string>{columns("tres", 1, 72)});
     // The last field ends at column 80: Tab goes just after the row's text.
