@@ -34,7 +34,8 @@ struct Files {
     std::size_t pageLines = 0, pageBytes = 0, markdownBytes = 0;
 };
 
-std::map<std::string, double> g_seconds;  // mean time of each benchmark
+// The mean time of each benchmark, by name.
+using Seconds = std::map<std::string, double>;
 
 void put(const fs::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary);
@@ -99,8 +100,8 @@ void label(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(f.pageBytes));
 }
 
-void record(benchmark::State& state, const std::string& name, double total) {
-    if (state.iterations() > 0) g_seconds[name] = total / double(state.iterations());
+void record(benchmark::State& state, Seconds& seconds, const std::string& name, double total) {
+    if (state.iterations() > 0) seconds[name] = total / double(state.iterations());
 }
 
 int runProcess(const std::vector<std::string>& argv, const fs::path& out, bool headless) {
@@ -128,7 +129,7 @@ int runProcess(const std::vector<std::string>& argv, const fs::path& out, bool h
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void NaviraConversion(benchmark::State& state) {
+void NaviraConversion(benchmark::State& state, Seconds& seconds) {
     const Files& f = files();
     fs::path out = f.dir / "grande-interno.htm";
     ::setenv("AURIVA_WINDIR", (f.dir / "home").c_str(), 1);  // no settings: defaults only
@@ -147,10 +148,10 @@ void NaviraConversion(benchmark::State& state) {
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     label(state);
-    record(state, "navira-conversion", total);
+    record(state, seconds, "navira-conversion", total);
 }
 
-void NaviraProgram(benchmark::State& state) {
+void NaviraProgram(benchmark::State& state, Seconds& seconds) {
     const Files& f = files();
     double total = 0;
     for (auto _ : state) {
@@ -166,10 +167,10 @@ void NaviraProgram(benchmark::State& state) {
         return;
     }
     label(state);
-    record(state, "navira-program", total);
+    record(state, seconds, "navira-program", total);
 }
 
-void CmarkProgram(benchmark::State& state) {
+void CmarkProgram(benchmark::State& state, Seconds& seconds) {
     const Files& f = files();
     double total = 0;
     for (auto _ : state) {
@@ -182,28 +183,33 @@ void CmarkProgram(benchmark::State& state) {
     }
     label(state);
     state.counters["bytes"] = double(f.markdownBytes);
-    record(state, "cmark-program", total);
+    record(state, seconds, "cmark-program", total);
 }
 
-BENCHMARK(NaviraConversion)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(NaviraProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(CmarkProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
     ::setenv("AURIVA_PLATFORM", "headless", 0);
     benchmark::Initialize(&argc, argv);
+    Seconds seconds;
+    using Run = void (*)(benchmark::State&, Seconds&);
+    const std::pair<const char*, Run> benchmarks[] = {
+        {"NaviraConversion", NaviraConversion}, {"NaviraProgram", NaviraProgram}, {"CmarkProgram", CmarkProgram}};
+    for (auto [name, run] : benchmarks)
+        benchmark::RegisterBenchmark(name, [run, &seconds](benchmark::State& state) { run(state, seconds); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const Files& f = files();
     std::printf("\npage: %zu lines, %zu bytes; markdown: %zu bytes\n", f.pageLines, f.pageBytes, f.markdownBytes);
-    if (g_seconds.count("cmark-program")) {
-        double cmark = g_seconds["cmark-program"];
+    if (seconds.count("cmark-program")) {
+        double cmark = seconds["cmark-program"];
         for (const char* k : {"navira-conversion", "navira-program"})
-            if (g_seconds.count(k))
-                std::printf("%s / cmark-program = %.2f  (%.1f ms vs %.1f ms)\n", k, g_seconds[k] / cmark,
-                            g_seconds[k] * 1e3, cmark * 1e3);
+            if (seconds.count(k))
+                std::printf("%s / cmark-program = %.2f  (%.1f ms vs %.1f ms)\n", k, seconds[k] / cmark,
+                            seconds[k] * 1e3, cmark * 1e3);
     }
     fs::remove_all(f.dir);
 }

@@ -25,23 +25,12 @@ const char* kParagraph =
     "converte cada linha em HTML e fala tudo o que escreve na tela, para que a pessoa cega "
     "acompanhe cada passo sem depender de ningu\xE9m. S\xE3o 25 linhas de 80 colunas.";
 
-void startOnce() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    AuCrt::initialize();
-    SpeechStartup::initialize();
-    SpeechStartup::startSpeech(0, "");
-}
-
 void BM_SpeechOnset(benchmark::State& state) {
-    startOnce();
     timeFirstBlock(state, [] { SpeechOutput::speakText(kSentence); }, [] {});
 }
 BENCHMARK(BM_SpeechOnset)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_RecordedVoiceSpeed(benchmark::State& state) {
-    startOnce();
     double audioSeconds = 0, cpuSeconds = 0;
     platform::headless::setWriteObserver([&](std::uint32_t bytes) { audioSeconds += bytes / 11025.0; });
     for (auto _ : state) {
@@ -61,6 +50,9 @@ int main(int argc, char** argv) {
     ::setenv("AURIVA_PLATFORM", "headless", 0);
     ::setenv("AURIVA_HOME", AURIVA_DATA_DIR, 0);
     benchmark::Initialize(&argc, argv);
+    AuCrt::initialize();
+    SpeechStartup::initialize();
+    SpeechStartup::startSpeech(0, "");
     // std::cout belongs to the console window once speech starts.
     std::ofstream out("/dev/stdout");
     benchmark::ConsoleReporter reporter;

@@ -1,6 +1,7 @@
 #include "pagegen/PageGenerator.hpp"
 
 #include "console/AuCrt.hpp"
+#include "console/KeyCodes.hpp"
 #include "pagegen/PageBody.hpp"
 #include "pagegen/PageHeader.hpp"
 #include "pagegen/PageState.hpp"
@@ -107,7 +108,7 @@ void setUpFiles(int argc, char** argv) {
     std::uint8_t key = LineEditor::readKeySpoken();
     // A special key leaves its code in the queue, where it would silence
     // everything said until the end; it is no answer, so it goes.
-    if (key == 0 && AuCrt::keyWaiting()) AuCrt::readKeyCode();
+    if (key == KeyCodes::kExtended && AuCrt::keyWaiting()) AuCrt::readKeyCode();
     AuCrt::writeChar(static_cast<char>(key));
     endLine();
     if (key == 'N' || key == 'n') {

@@ -1,6 +1,7 @@
 #include "pagegen/PageState.hpp"
 
 #include "pagegen/inMsg.hpp"
+#include "platform/ModuleState.hpp"
 #include "platform/Platform.hpp"
 #include "speaking/SpeechOutput.hpp"
 #include "speaking/SpeechStartup.hpp"
@@ -30,6 +31,12 @@ std::string nextLine(const std::string& text, std::size_t& pos) {
     pos = end == std::string::npos ? text.size() : end + 1;
     return line;
 }
+
+struct State {
+    Page page;
+};
+
+State& state() { return platform::moduleState<State>(reset); }
 
 bool hasHighBytes(std::string_view text) {
     for (unsigned char c : text)
@@ -113,10 +120,10 @@ bool OutputFile::close() {
 
 // ---------------------------------------------------------------- page state
 
-Page& page() {
-    static Page* p = new Page;  // lives to the very end: exit paths still read it
-    return *p;
-}
+// The State lives to the very end: exit paths still read the page.
+Page& page() { return state().page; }
+
+void reset() { platform::renewState<State>(); }
 
 std::string upperAscii(std::string_view text) {
     std::string out(text);

@@ -71,6 +71,8 @@ struct Page {
     bool encodingChosen = false;
 };
 Page& page();
+// Back to program start: no files open (an open output is closed), empty fields.
+void reset();
 
 // a-z become A-Z; every other byte, accented letters included, stays.
 std::string upperAscii(std::string_view text);

@@ -5,7 +5,9 @@
 #include "SpeechStartup.hpp"
 #include "speech/SpeechState.hpp"
 #include "console/AuCrt.hpp"
+#include "console/KeyCodes.hpp"
 #include "ScreenReviewer.hpp"
+#include "platform/ModuleState.hpp"
 #include "platform/Platform.hpp"
 #include "recvoice/TimeSpeech.hpp"
 
@@ -15,9 +17,21 @@
 
 namespace LineEditor {
 
-bool echoOn = true;
-
 namespace {
+
+using namespace KeyCodes;
+
+// Bytes the editor gives a meaning of its own; they can never be typed.
+constexpr Code kSpeakFieldByte = 222;
+constexpr Code kIgnoredByte = 223;
+// Alt+F1 ends editing with the PC keyboard's code of that key.
+constexpr Code kAltF1Result = 104;
+
+struct State {
+    bool echoOn = true;
+};
+
+State& state() { return platform::moduleState<State>(reset); }
 
 bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -44,17 +58,17 @@ public:
             std::uint8_t b = AuCrt::readKeyCode();
             SpeechState::stopSpeech();
             shift_ = platform::keyDown(platform::VK_SHIFT);
-            bool ordinary = b != 0;
+            bool ordinary = b != kExtended;
             if (!ordinary) {
                 std::uint8_t code = AuCrt::readKeyCode();
-                if (code == 16 || code == 17 || code == 18) {
+                if (code == kAltQ || code == kAltW || code == kAltE) {
                     // Alt+Q/W/E: the AltGr character that follows is the key.
                     b = AuCrt::readKeyCode();
                     ordinary = true;
                 } else {
                     if (shift_) {
                         if (anchor_ == 0) anchor_ = cursor_;
-                    } else if (code != 254 && code != 255) {
+                    } else if (code != kShiftInsert && code != kCtrlInsert) {
                         clearSelection();
                     }
                     special(code);
@@ -62,7 +76,7 @@ public:
                 }
             }
             if (ordinary) {
-                if (b != 3 && b != 22 && b != 222 && b != 223) clearSelection();
+                if (b != kCtrlC && b != kCtrlV && b != kSpeakFieldByte && b != kIgnoredByte) clearSelection();
                 plain(b);
             }
             firstKey_ = false;
@@ -118,18 +132,18 @@ private:
     void special(std::uint8_t code) {
         const bool alt = platform::keyDown(platform::VK_MENU);
         switch (code) {
-        case 59:
-            if (alt) finish(104);
+        case kF1:
+            if (alt) finish(kAltF1Result);
             else sayItem();
             break;
-        case 62:
-            echoOn = !echoOn;
-            SpeechState::playMessage(echoOn ? "_FALACI" : "_FALDLG");
+        case kF4:
+            echoOn() = !echoOn();
+            SpeechState::playMessage(echoOn() ? "_FALACI" : "_FALDLG");
             break;
-        case 66: TimeSpeech::speakCurrentTime(); break;
-        case 70: openWord(); break;
-        case 71: cursor_ = 1; break;
-        case 75:
+        case kF8: TimeSpeech::speakCurrentTime(); break;
+        case kF12: openWord(); break;
+        case kHome: cursor_ = 1; break;
+        case kLeft:
             if (cursor_ == 1) {
                 SpeechState::playErrorBeep();
             } else {
@@ -137,7 +151,7 @@ private:
                 SpeechState::playCharSound(static_cast<std::uint8_t>(at(cursor_)));
             }
             break;
-        case 77:
+        case kRight:
             if (cursor_ > max_) {
                 SpeechState::playErrorBeep();
             } else {
@@ -148,8 +162,8 @@ private:
                 ++cursor_;
             }
             break;
-        case 79: cursor_ = std::max(1, lastNonBlank() + 1); break;
-        case 83:
+        case kEnd: cursor_ = std::max(1, lastNonBlank() + 1); break;
+        case kDelete:
             if (hasSelection()) {
                 const int from = std::min(anchor_, end_), count = std::abs(anchor_ - end_);
                 cursor_ = from;
@@ -160,33 +174,33 @@ private:
                 deleteAt(true);
             }
             break;
-        case 94: SpeechOutput::speakText(buf_); break;
-        case 97: changeSpeed(); break;
-        case 101: TimeSpeech::speakToday(); break;
-        case 102:
+        case kCtrlF1: SpeechOutput::speakText(buf_); break;
+        case kCtrlF4: changeSpeed(); break;
+        case kCtrlF8: TimeSpeech::speakToday(); break;
+        case kCtrlF9:
             if (alt) ScreenReviewer::reviewScreen();
-            else finish(102);
+            else finish(kCtrlF9);
             break;
-        case 115: prevWord(); break;
-        case 116: nextWord(); break;
-        case 254: pasteField(); break;
-        case 255: copyField(); break;
+        case kCtrlLeft: prevWord(); break;
+        case kCtrlRight: nextWord(); break;
+        case kShiftInsert: pasteField(); break;
+        case kCtrlInsert: copyField(); break;
         default:
-            if (code >= 120 && code <= 129) break;  // Alt+digits do nothing
+            if (code >= kAlt1 && code <= kAlt0) break;  // Alt+digits do nothing
             finish(code);
         }
     }
 
     void plain(std::uint8_t b) {
         switch (b) {
-        case 3: copyField(); break;
-        case 4:
+        case kCtrlC: copyField(); break;
+        case kCtrlD:
             if (editable_) {
                 for (int p = cursor_; p <= max_; ++p) buf_[p - 1] = ' ';
                 SpeechState::playMessage("_APFCPO");
             }
             break;
-        case 8:
+        case kBackspace:
             if (cursor_ == 1) {
                 SpeechState::playErrorBeep();
             } else {
@@ -194,9 +208,9 @@ private:
                 deleteAt(true);
             }
             break;
-        case 9: case 10: case 13: case 27: finish(b); break;
-        case 11: SpeechOutput::speakText(std::to_string(cursor_)); break;
-        case 19:
+        case kTab: case kCtrlEnter: case kEnter: case kEsc: finish(b); break;
+        case kCtrlK: SpeechOutput::speakText(std::to_string(cursor_)); break;
+        case kCtrlS:
             if (editable_) {
                 std::string rest = cursor_ <= max_ ? buf_.substr(cursor_ - 1) : std::string();
                 rest.resize(max_, ' ');
@@ -205,30 +219,30 @@ private:
                 SpeechState::playMessage("_APICPO");
             }
             break;
-        case 21:
+        case kCtrlU:
             if (editable_) {
                 buf_ = saved_;
                 cursor_ = 1;
                 for (int k = 0; k < 3; ++k) SpeechState::playErrorBeep();
             }
             break;
-        case 22: pasteField(); break;
-        case 25:
+        case kCtrlV: pasteField(); break;
+        case kCtrlY:
             if (editable_) {
                 buf_.assign(max_, ' ');
                 SpeechState::playMessage("_CPOAPA");
                 cursor_ = 1;
             }
             break;
-        case 28: SpeechState::dialTones(buf_); break;
-        case 127: deleteWord(); break;
-        case 222:
+        case kCtrlBackslash: SpeechState::dialTones(buf_); break;
+        case kCtrlBackspace: deleteWord(); break;
+        case kSpeakFieldByte:
             SpeechState::waitUntilSilent();
             SpeechOutput::speakText(buf_);
             break;
-        case 223: break;
+        case kIgnoredByte: break;
         default:
-            if (b >= 32) typeChar(b);
+            if (b >= kSpace) typeChar(b);
         }
     }
 
@@ -237,7 +251,7 @@ private:
             // The first character typed replaces a proposed text.
             SpeechState::playClick();
             SpeechState::playClick();
-            if (c >= 32 && editable_) buf_.assign(max_, ' ');
+            if (c >= kSpace && editable_) buf_.assign(max_, ' ');
         }
         if (!editable_) return;
         if (cursor_ > max_) {
@@ -248,7 +262,7 @@ private:
         buf_.resize(max_);
         scroll();
         show();
-        if (echoOn) SpeechState::playCharSound(c);
+        if (echoOn()) SpeechState::playCharSound(c);
         ++cursor_;
     }
 
@@ -393,10 +407,10 @@ private:
         SpeechState::playMessage("_VELOC");
         std::uint8_t k = readKeySpoken();
         while (AuCrt::keyWaiting()) k = readKeySpoken();
-        if (k == 27 || k == 13) return;
+        if (k == kEsc || k == kEnter) return;
         const std::string folder = SpeechStartup::currentMessagesFolder();
         SpeechStartup::endSpeech();
-        SpeechStartup::startSpeech(int(k) - 48, folder);
+        SpeechStartup::startSpeech(int(k) - '0', folder);
     }
 
     std::string& text_;
@@ -410,6 +424,10 @@ private:
 
 }  // namespace
 
+void reset() { platform::renewState<State>(); }
+
+bool& echoOn() { return state().echoOn; }
+
 std::uint8_t editLine(std::string& text, int column, int row, int maxLength, int width, bool editable) {
     return Editor(text, column, row, maxLength, width, editable).run();
 }
@@ -421,7 +439,7 @@ std::uint8_t editToRightEdge(std::string& text, int column, int row, int maxLeng
 void readLine(std::string& text) {
     text.clear();
     const int column = AuCrt::cursorColumn(), row = AuCrt::cursorRow();
-    if (editToRightEdge(text, column, row, 255, true) == 27) {
+    if (editToRightEdge(text, column, row, 255, true) == KeyCodes::kEsc) {
         AuCrt::moveCursor(column, row);
         const std::string blanks(text.size(), ' ');
         AuCrt::writeText(blanks.data(), static_cast<std::uint16_t>(blanks.size()));

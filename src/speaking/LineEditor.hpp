@@ -7,7 +7,9 @@
 namespace LineEditor {
 
 // Echo of typed characters (on at start).
-extern bool echoOn;
+bool& echoOn();
+// Back to program start: echo on.
+void reset();
 
 // Edits text in place in a field at (column, row), 1-based; returns the key
 // byte that ended editing. The text comes back without trailing blanks.

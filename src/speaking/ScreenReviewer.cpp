@@ -1,7 +1,9 @@
 #include "ScreenReviewer.hpp"
 
-#include "console/AuCrt.hpp"
 #include "SpeechOutput.hpp"
+#include "console/AuCrt.hpp"
+#include "console/KeyCodes.hpp"
+#include "platform/ModuleState.hpp"
 #include "speech/SpeechState.hpp"
 
 #include <algorithm>
@@ -12,12 +14,20 @@ namespace ScreenReviewer {
 namespace {
 
 using AuCrt::screenColumns;
+using namespace KeyCodes;
 
 // Review position: row 1..screenRows, column 1..81 (81 just after the row).
 struct Review {
     int row = 1, column = 1;
 };
-Review g_pos;
+
+struct State {
+    Review pos;
+    std::string searchText;  // kept from one review to the next
+};
+
+State& state() { return platform::moduleState<State>(reset); }
+Review& pos() { return state().pos; }
 
 unsigned char cell(int row, int column) {
     if (row < 1 || row > AuCrt::screenRows || column < 1 || column > screenColumns) return ' ';
@@ -31,8 +41,8 @@ std::uint8_t attrOf(int row, int column) {
 
 bool isWordChar(unsigned char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-    static const char* accented = "\xE0\xE1\xE2\xE3\xE7\xE9\xEA\xED\xF1\xF3\xF4\xF5\xFA"
-                                  "\xC0\xC1\xC2\xC3\xC7\xC9\xCA\xCD\xD1\xD3\xD4\xD5\xDA";
+    constexpr const char* accented = "\xE0\xE1\xE2\xE3\xE7\xE9\xEA\xED\xF1\xF3\xF4\xF5\xFA"
+                                     "\xC0\xC1\xC2\xC3\xC7\xC9\xCA\xCD\xD1\xD3\xD4\xD5\xDA";
     return c != 0 && std::strchr(accented, c) != nullptr;
 }
 
@@ -50,13 +60,13 @@ void beepClickBeep() {
 void goToLineEnd() {
     int last = 0;
     for (int c = 1; c <= screenColumns; ++c)
-        if (cell(g_pos.row, c) != ' ') last = c;
-    g_pos.column = last + 1;
+        if (cell(pos().row, c) != ' ') last = c;
+    pos().column = last + 1;
 }
 
 void readWordAt() {
-    int& col = g_pos.column;
-    const int row = g_pos.row;
+    int& col = pos().column;
+    const int row = pos().row;
     while (col < screenColumns && cell(row, col) == ' ') ++col;
     if (col >= screenColumns) {
         // Column 80 is not read: the review goes past the row's end, or the
@@ -96,75 +106,75 @@ void readRange(int firstRow, int firstColumn, int lastRow, bool keep, int lastCo
         SpeechState::playErrorBeep();
         return;
     }
-    const Review remembered = g_pos;
-    g_pos.column = firstColumn;
+    const Review remembered = pos();
+    pos().column = firstColumn;
     for (int r = firstRow; r <= lastRow; ++r) {
-        g_pos.row = r;
+        pos().row = r;
         const int end = r == lastRow ? lastColumn : screenColumns;
         if (SpeechState::state().synthActive) {
             std::string text;
-            if (g_pos.column <= end) {
+            if (pos().column <= end) {
                 const std::string line = AuCrt::rowText(r);
-                const auto from = static_cast<std::size_t>(g_pos.column - 1);
-                text = line.substr(std::min(from, line.size()), static_cast<std::size_t>(end - g_pos.column + 1));
-                text.resize(static_cast<std::size_t>(end - g_pos.column + 1), ' ');  // column 81 reads as a blank
+                const auto from = static_cast<std::size_t>(pos().column - 1);
+                text = line.substr(std::min(from, line.size()), static_cast<std::size_t>(end - pos().column + 1));
+                text.resize(static_cast<std::size_t>(end - pos().column + 1), ' ');  // column 81 reads as a blank
             }
             SpeechOutput::speakText(text);
         } else {
-            while (g_pos.column <= end && !AuCrt::keyWaiting()) {
+            while (pos().column <= end && !AuCrt::keyWaiting()) {
                 readWordAt();
-                while (g_pos.column <= end && cell(r, g_pos.column) == ' ') ++g_pos.column;
+                while (pos().column <= end && cell(r, pos().column) == ' ') ++pos().column;
             }
         }
         if (AuCrt::keyWaiting()) break;
-        g_pos.column = 1;
+        pos().column = 1;
         SpeechState::playClick();
     }
     SpeechState::isSpeaking();
     if (lastColumn >= screenColumns) goToLineEnd();
-    if (keep) g_pos = remembered;
+    if (keep) pos() = remembered;
 }
 
-void readRow() { readRange(g_pos.row, 1, g_pos.row, true, screenColumns); }
+void readRow() { readRange(pos().row, 1, pos().row, true, screenColumns); }
 
 void fieldBounds(int& start, int& end) {
-    const std::uint8_t a = attrOf(g_pos.row, g_pos.column);
-    int l = g_pos.column;
-    while (l >= 1 && attrOf(g_pos.row, l) == a && !isDelimiter(cell(g_pos.row, l))) --l;
+    const std::uint8_t a = attrOf(pos().row, pos().column);
+    int l = pos().column;
+    while (l >= 1 && attrOf(pos().row, l) == a && !isDelimiter(cell(pos().row, l))) --l;
     start = l + 1;
-    int r = g_pos.column;
-    while (r <= screenColumns && attrOf(g_pos.row, r) == a && !isDelimiter(cell(g_pos.row, r))) ++r;
+    int r = pos().column;
+    while (r <= screenColumns && attrOf(pos().row, r) == a && !isDelimiter(cell(pos().row, r))) ++r;
     end = r - 1;
 }
 
 void nextField() {
     int start, end;
     fieldBounds(start, end);
-    g_pos.column = end + 2;
-    if (g_pos.column > screenColumns) goToLineEnd();
+    pos().column = end + 2;
+    if (pos().column > screenColumns) goToLineEnd();
     else SpeechState::playClick();
 }
 
 void previousWord() {
-    int& col = g_pos.column;
+    int& col = pos().column;
     --col;
-    while (col >= 1 && cell(g_pos.row, col) == ' ') --col;
+    while (col >= 1 && cell(pos().row, col) == ' ') --col;
     if (col < 1) {
         SpeechState::playErrorBeep();
         col = 1;
         return;
     }
     --col;
-    while (col >= 1 && cell(g_pos.row, col) != ' ') --col;
+    while (col >= 1 && cell(pos().row, col) != ' ') --col;
     if (col < 1) SpeechState::playErrorBeep();
     else SpeechState::playClick();
     ++col;
 }
 
 void nextWord() {
-    int& col = g_pos.column;
-    while (col < 81 && cell(g_pos.row, col) != ' ') ++col;
-    while (col < 81 && cell(g_pos.row, col) == ' ') ++col;
+    int& col = pos().column;
+    while (col < 81 && cell(pos().row, col) != ' ') ++col;
+    while (col < 81 && cell(pos().row, col) == ' ') ++col;
     if (col >= 81) {
         SpeechState::playErrorBeep();
         goToLineEnd();
@@ -181,7 +191,7 @@ void firstLetter(bool fromTop) {
         for (int j = 0; j < screenColumns; ++j) {
             const int c = fromTop ? 1 + j : screenColumns - j;
             if (asciiLetter(cell(r, c))) {
-                g_pos = {r, c};
+                pos() = {r, c};
                 readRow();
                 return;
             }
@@ -190,7 +200,7 @@ void firstLetter(bool fromTop) {
     readRow();
 }
 
-void sayPosition() { SpeechOutput::speakText(std::to_string(g_pos.row) + " " + std::to_string(g_pos.column)); }
+void sayPosition() { SpeechOutput::speakText(std::to_string(pos().row) + " " + std::to_string(pos().column)); }
 
 void copyScreen() {
     std::string text;
@@ -212,8 +222,8 @@ void goToLineAndColumn() {
         SpeechState::playCharSound(k);
         d = k - '0';
     }
-    g_pos.row = 10 * digits[0] + digits[1];
-    g_pos.column = 10 * digits[2] + digits[3];
+    pos().row = 10 * digits[0] + digits[1];
+    pos().column = 10 * digits[2] + digits[3];
 }
 
 void findNext() {
@@ -225,7 +235,7 @@ void findNext() {
         if (r == fromRow)
             for (int c = 0; c < fromColumn && c < screenColumns; ++c) line[c] = '\0';
         if (auto hit = line.find(wanted); hit != std::string::npos) {
-            g_pos = {r, static_cast<int>(hit) + 1};
+            pos() = {r, static_cast<int>(hit) + 1};
             SpeechState::playClick();
             return;
         }
@@ -240,9 +250,9 @@ void search() {
     text.clear();
     for (;;) {
         const std::uint8_t k = AuCrt::readKeyCode();
-        if (k == 27) return;
-        if (k == 13) break;
-        if (k == 8) {
+        if (k == kEsc) return;
+        if (k == kEnter) break;
+        if (k == kBackspace) {
             if (!text.empty()) {
                 SpeechState::playMessage("_DEL");
                 SpeechState::playCharSound(static_cast<std::uint8_t>(text.back()));
@@ -265,7 +275,7 @@ void readingCommand(std::uint8_t firstKey) {
         return;
     }
     if (where == 'L') where = 'T';
-    const int row = g_pos.row, col = g_pos.column;
+    const int row = pos().row, col = pos().column;
     int fieldStart = col, fieldEnd = col;
     if (what == 'C') fieldBounds(fieldStart, fieldEnd);
     switch (where) {
@@ -288,126 +298,125 @@ void readingCommand(std::uint8_t firstKey) {
 }
 
 void backspace() {
-    if (g_pos.column > 1) SpeechState::playCharSound(cell(g_pos.row, g_pos.column - 1));
+    if (pos().column > 1) SpeechState::playCharSound(cell(pos().row, pos().column - 1));
     else SpeechState::playErrorBeep();
-    --g_pos.column;
+    --pos().column;
 }
 
 void extended(std::uint8_t code) {
     switch (code) {
-    case 59:
+    case kF1:
         if (!(SpeechState::state().synthActive && AuCrt::keyWaiting())) readWordAt();
-        if (g_pos.column >= screenColumns) {
+        if (pos().column >= screenColumns) {
             SpeechState::playClick();
             goToLineEnd();
         }
         break;
-    case 94: {
+    case kCtrlF1: {
         int start, end;
         fieldBounds(start, end);
-        readRange(g_pos.row, start, g_pos.row, true, end);
+        readRange(pos().row, start, pos().row, true, end);
         break;
     }
-    case 63: search(); break;
-    case 98: findNext(); break;
-    case 64: goToLineAndColumn(); break;
-    case 71: g_pos.column = 1; break;
-    case 79: goToLineEnd(); break;
-    case 72:
-        --g_pos.row;
-        g_pos.column = 1;
-        if (g_pos.row < 1) {
+    case kF5: search(); break;
+    case kCtrlF5: findNext(); break;
+    case kF6: goToLineAndColumn(); break;
+    case kHome: pos().column = 1; break;
+    case kEnd: goToLineEnd(); break;
+    case kUp:
+        --pos().row;
+        pos().column = 1;
+        if (pos().row < 1) {
             SpeechState::playErrorBeep();
-            g_pos.row = 1;
+            pos().row = 1;
         } else {
             readRow();
         }
         break;
-    case 80:
-        ++g_pos.row;
-        g_pos.column = 1;
+    case kDown:
+        ++pos().row;
+        pos().column = 1;
         SpeechState::playClick();
-        if (g_pos.row > AuCrt::screenRows) {
+        if (pos().row > AuCrt::screenRows) {
             SpeechState::playErrorBeep();
-            g_pos.row = AuCrt::screenRows;
+            pos().row = AuCrt::screenRows;
         } else {
             readRow();
         }
         break;
-    case 73:
-        g_pos = {1, 1};
+    case kPageUp:
+        pos() = {1, 1};
         readRow();
         break;
-    case 81:
-        g_pos = {AuCrt::screenRows, 1};
+    case kPageDown:
+        pos() = {AuCrt::screenRows, 1};
         readRow();
         break;
-    case 75: backspace(); break;
-    case 77:
-        if (g_pos.column <= 81) SpeechState::playCharSound(cell(g_pos.row, g_pos.column));
+    case kLeft: backspace(); break;
+    case kRight:
+        if (pos().column <= 81) SpeechState::playCharSound(cell(pos().row, pos().column));
         else SpeechState::playErrorBeep();
-        ++g_pos.column;
+        ++pos().column;
         break;
-    case 115: previousWord(); break;
-    case 116: nextWord(); break;
-    case 132: firstLetter(true); break;
-    case 118: firstLetter(false); break;
+    case kCtrlLeft: previousWord(); break;
+    case kCtrlRight: nextWord(); break;
+    case kCtrlPageUp: firstLetter(true); break;
+    case kCtrlPageDown: firstLetter(false); break;
     default: beepClickBeep();
     }
 }
 
 // Out-of-range positions come back with the error sound.
 void correct() {
-    if (g_pos.column < 1) {
+    if (pos().column < 1) {
         SpeechState::playErrorBeep();
-        g_pos.column = 1;
+        pos().column = 1;
     }
-    if (g_pos.column > 81) {
+    if (pos().column > 81) {
         SpeechState::playErrorBeep();
-        g_pos.column = 80;
+        pos().column = 80;
     }
-    if (g_pos.row < 1) {
+    if (pos().row < 1) {
         SpeechState::playErrorBeep();
-        g_pos.row = 1;
+        pos().row = 1;
     }
-    if (g_pos.row > AuCrt::screenRows) {
+    if (pos().row > AuCrt::screenRows) {
         SpeechState::playErrorBeep();
-        g_pos.row = AuCrt::screenRows;
+        pos().row = AuCrt::screenRows;
     }
 }
 
 }  // namespace
 
-std::string& searchText() {
-    static std::string text;
-    return text;
-}
+void reset() { platform::renewState<State>(); }
+
+std::string& searchText() { return state().searchText; }
 
 void reviewScreen() {
     SpeechState::playErrorBeep();
     const int entryRow = AuCrt::cursorRow(), entryColumn = AuCrt::cursorColumn();
-    g_pos = {entryRow, entryColumn};
+    pos() = {entryRow, entryColumn};
     bool leave = false;
     while (!leave) {
-        AuCrt::moveCursor(g_pos.column, g_pos.row);
+        AuCrt::moveCursor(pos().column, pos().row);
         const std::uint8_t k = AuCrt::readKeyCode();
-        if (k == 0) {
+        if (k == kExtended) {
             extended(AuCrt::readKeyCode());
-        } else if (k == 27) {
+        } else if (k == kEsc) {
             leave = true;
-        } else if (k == 13) {
-            ++g_pos.row;
-            g_pos.column = 1;
+        } else if (k == kEnter) {
+            ++pos().row;
+            pos().column = 1;
             SpeechState::playClick();
-        } else if (k == 32) {
+        } else if (k == kSpace) {
             readRow();
-        } else if (k == 8) {
+        } else if (k == kBackspace) {
             backspace();
-        } else if (k == 9) {
+        } else if (k == kTab) {
             nextField();
-        } else if (k == 3) {
+        } else if (k == kCtrlC) {
             copyScreen();
-        } else if (k == 11 || k == 12) {
+        } else if (k == kCtrlK || k == kCtrlL) {
             sayPosition();
         } else if (asciiLetter(k)) {
             readingCommand(k);

@@ -9,5 +9,7 @@ namespace ScreenReviewer {
 void reviewScreen();
 // The text of the last search, kept between uses.
 std::string& searchText();
+// Back to program start: no search text, the review position at the top.
+void reset();
 
 }  // namespace ScreenReviewer

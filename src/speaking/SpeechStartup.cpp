@@ -5,6 +5,7 @@
 #include "speech/SpeechState.hpp"
 #include "console/AuCrt.hpp"
 #include "sound/auwav.hpp"
+#include "platform/ModuleState.hpp"
 #include "platform/Platform.hpp"
 #include "recvoice/DiphoneVoice.hpp"
 #include "speech/SynthDispatcher.hpp"
@@ -16,9 +17,14 @@ namespace SpeechStartup {
 
 namespace {
 
-int g_speed = 3;
-std::string g_messagesFolder;
-std::string g_voiceName;
+struct State {
+    int speed = 3;
+    std::string messagesFolder;  // as given, for a restart at another speed
+    std::string voiceName;
+    bool initialized = false;
+};
+
+State& state() { return platform::moduleState<State>(reset); }
 
 // Leading blanks, an optional minus sign, then digits.
 bool parseInt(const std::string& s, long& value, bool& complete) {
@@ -59,11 +65,12 @@ std::string withBackslash(std::string folder) {
 
 }  // namespace
 
+void reset() { platform::renewState<State>(); }
+
 void initialize() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    LineEditor::echoOn = true;
+    if (state().initialized) return;
+    state().initialized = true;
+    LineEditor::echoOn() = true;
     auto& st = SpeechState::state();
     st.synthKind = 4;
     st.synthActive = false;
@@ -96,8 +103,8 @@ SynthSettings synthSettings() {
 void loadSpeedSettings(int speed) {
     const std::string n = std::to_string(speed);
     auto key = [&](const char* name) { return Settings::readIniValue("SINTETIZADOR", name + n); };
-    g_voiceName = voiceNameForSpeed(speed);
-    DiphoneVoice::setVoiceName(g_voiceName);
+    state().voiceName = voiceNameForSpeed(speed);
+    DiphoneVoice::setVoiceName(state().voiceName);
     const int cut = intWithoutDefault(key("CORTEFON"));
     const int minimum = intWithDefault(key("SOBRAFON"), 0);
     const int wordPause = intWithDefault(key("INTERPAL"), 0);
@@ -114,18 +121,18 @@ void startSpeech(int speed, const std::string& messagesFolder) {
     initialize();
     if (speed <= 0) speed = configuredSpeed();
     if (speed < 1 || speed > 5) speed = 3;
-    g_speed = speed;
+    state().speed = speed;
     loadSpeedSettings(speed);
     if (int code = DiphoneVoice::startRecordedVoice(); code != 0) {
         std::cout << "Erro de inicializa\xE7\xE3o: " << code << "\r\n";
-        std::cout << "Banco de dados de voz: " << g_voiceName << "\r\n" << std::flush;
+        std::cout << "Banco de dados de voz: " << state().voiceName << "\r\n" << std::flush;
         DiphoneVoice::stopRecordedVoice();
         std::string line;
         std::getline(std::cin, line);
         AuCrt::closeConsole();
     }
     auto& st = SpeechState::state();
-    g_messagesFolder = messagesFolder;
+    state().messagesFolder = messagesFolder;
     st.messagesFolder = withBackslash(messagesFolder);
     st.lettersDirectory = withBackslash(
         platform::getProfileString("TRADUTOR", "DIRLETRAS", "c:\\orafon\\som\\letras\\", "AURIVA.INI"));
@@ -147,7 +154,7 @@ void endSpeech() {
     DiphoneVoice::stopRecordedVoice();
 }
 
-int currentSpeed() { return g_speed; }
-const std::string& currentMessagesFolder() { return g_messagesFolder; }
+int currentSpeed() { return state().speed; }
+const std::string& currentMessagesFolder() { return state().messagesFolder; }
 
 }  // namespace SpeechStartup

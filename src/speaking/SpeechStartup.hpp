@@ -5,6 +5,10 @@
 
 namespace SpeechStartup {
 
+// Back to program start: not initialized, speed 3, no folder, no voice name.
+// Speech itself is taken down by the modules that run it.
+void reset();
+
 // Start values of the speaking console (echo on, kind 4, click built, start
 // folder recorded). Idempotent; programs call it after AuCrt::initialize.
 void initialize();

@@ -1,5 +1,6 @@
 #include "EditorFixture.hpp"
 
+#include "platform/ModuleState.hpp"
 #include "speaking/ScreenReviewer.hpp"
 #include "speech/SpeechState.hpp"
 #include "speech/SynthDispatcher.hpp"
@@ -15,9 +16,15 @@ using fixture::messageLength;
 using Sizes = std::vector<std::size_t>;
 
 namespace {
-std::vector<std::string> g_said;
+// What the fake synthesizer was given; empty at each test's start.
+struct Said {
+    std::vector<std::string> texts;
+};
+void resetSaid() { platform::renewState<Said>(); }
+std::vector<std::string>& saidToSynthesizer() { return platform::moduleState<Said>(resetSaid).texts; }
+
 bool fakeStart(std::int32_t, std::int32_t, std::int32_t, const std::string&) { return true; }
-void fakeSpeak(const std::string& t) { g_said.push_back(t); }
+void fakeSpeak(const std::string& t) { saidToSynthesizer().push_back(t); }
 bool fakeBusy(bool) { return false; }
 void fakeNothing() {}
 const SynthDispatcher::Client kFake{fakeStart, fakeSpeak, fakeBusy, fakeNothing, fakeNothing};
@@ -100,13 +107,13 @@ TEST_F(Reviewer, FTWithASynthesizerSpeaksRowsFromTheirStart) {
     put(1, 5, std::string(29, 'x') + "fim da linha");
     put(1, 6, "seguinte");
     AuCrt::moveCursor(30, 5);
-    g_said.clear();
+    saidToSynthesizer().clear();
     review("text f\ntext t\nkey Esc\n");
-    ASSERT_GE(g_said.size(), 21u);
-    EXPECT_EQ(g_said[0].substr(0, 12), "fim da linha");
-    EXPECT_EQ(g_said[0].size(), 51u);  // columns 30 to 80
-    EXPECT_EQ(g_said[1].substr(0, 8), "seguinte");
-    EXPECT_EQ(g_said[1].size(), 80u);
+    ASSERT_GE(saidToSynthesizer().size(), 21u);
+    EXPECT_EQ(saidToSynthesizer()[0].substr(0, 12), "fim da linha");
+    EXPECT_EQ(saidToSynthesizer()[0].size(), 51u);  // columns 30 to 80
+    EXPECT_EQ(saidToSynthesizer()[1].substr(0, 8), "seguinte");
+    EXPECT_EQ(saidToSynthesizer()[1].size(), 80u);
     SpeechState::state().synthActive = false;
 }
 
@@ -154,4 +161,169 @@ TEST_F(Reviewer, ACharacterInTheLastColumnEndsTheRow) {
             },
             ::testing::ExitedWithCode(0), expected + "\\.");
     }
+}
+
+// ---------------------------------------------------------------- fields (Ctrl+F1, Tab, IC, TC, FC)
+
+// A field is the run of cells on the review row that share the review cell's
+// attribute and hold no delimiter. With an external synthesizer a stretch is
+// handed over whole, so what it is given shows where the field begins and ends.
+class ReviewerField : public Reviewer {
+protected:
+    struct Piece {
+        std::uint8_t attr;
+        std::string text;
+    };
+
+    void SetUp() override {
+        Reviewer::SetUp();
+        SynthDispatcher::setClient(4, &kFake);
+        ASSERT_TRUE(SynthDispatcher::synthStart(0, 0, 0, 4, ""));
+        SpeechState::state().synthActive = true;
+        // The blank cells keep the attribute the screen was cleared with.
+        plain = AuCrt::currentAttr();
+        marked = static_cast<std::uint8_t>(plain ^ 0x70);
+    }
+    void TearDown() override {
+        SpeechState::state().synthActive = false;
+        Reviewer::TearDown();
+    }
+
+    std::uint8_t plain = 0, marked = 0;
+
+    // Row 3 from column 1, each piece in its own attribute.
+    static void row3(const std::vector<Piece>& pieces) {
+        const std::uint8_t before = AuCrt::currentAttr();
+        AuCrt::moveCursor(1, 3);
+        for (const Piece& p : pieces) {
+            AuCrt::currentAttr() = p.attr;
+            AuCrt::writeText(p.text);
+        }
+        AuCrt::currentAttr() = before;
+    }
+
+    // What the synthesizer is given for the keys, from (column, 3).
+    std::vector<std::string> said(int column, const std::string& script) {
+        AuCrt::moveCursor(column, 3);
+        saidToSynthesizer().clear();
+        review(script + "key Esc\n");
+        return saidToSynthesizer();
+    }
+
+    // The field's text as the row holds it: columns from..to, blanks included.
+    static std::string columns(const std::string& text, int from, int to) {
+        std::string row = text;
+        row.resize(80, ' ');
+        return row.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1));
+    }
+};
+
+TEST_F(ReviewerField, EndsAtADelimiterOnEitherSide) {
+    const std::string text = "Nome: Ana Silva|Idade";
+    row3({{plain, text}});
+    struct Case {
+        int column;
+        std::string expected;
+    } cases[] = {
+        {8, " Ana Silva"},                 // columns 6 to 15, between ':' and '|'
+        {6, " Ana Silva"},                 // from the field's first cell
+        {15, " Ana Silva"},                // from its last
+        {1, "Nome"},                       // from column 1 to the ':'
+        {17, columns(text, 17, 80)},       // after the '|' to the row's end
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(said(c.column, "key Ctrl+F1\n"), std::vector<std::string>{c.expected}) << "column " << c.column;
+}
+
+TEST_F(ReviewerField, DelimitersAreSignsAndBoxDrawing) {
+    for (const char* d : {"!", ":", "?", "|", "\xB0", "\xC4", "\xDF"}) {
+        AuCrt::clearScreen();
+        row3({{plain, std::string("ab") + d + "cd"}});
+        EXPECT_EQ(said(1, "key Ctrl+F1\n"), std::vector<std::string>{"ab"}) << int(static_cast<unsigned char>(*d));
+        EXPECT_EQ(said(5, "key Ctrl+F1\n"), std::vector<std::string>{columns("cd", 1, 77)})
+            << int(static_cast<unsigned char>(*d));
+    }
+    for (const char* other : {"\xAF", "\xE0", ".", "-", " "}) {
+        AuCrt::clearScreen();
+        const std::string text = std::string("ab") + other + "cd";
+        row3({{plain, text}});
+        EXPECT_EQ(said(1, "key Ctrl+F1\n"), std::vector<std::string>{columns(text, 1, 80)})
+            << int(static_cast<unsigned char>(*other));
+    }
+}
+
+TEST_F(ReviewerField, EndsWhereTheAttributeChanges) {
+    row3({{plain, "abc"}, {marked, "def"}, {plain, "ghi"}});
+    EXPECT_EQ(said(5, "key Ctrl+F1\n"), std::vector<std::string>{"def"});
+    EXPECT_EQ(said(4, "key Ctrl+F1\n"), std::vector<std::string>{"def"});
+    EXPECT_EQ(said(6, "key Ctrl+F1\n"), std::vector<std::string>{"def"});
+    EXPECT_EQ(said(3, "key Ctrl+F1\n"), std::vector<std::string>{"abc"});
+    EXPECT_EQ(said(7, "key Ctrl+F1\n"), std::vector<std::string>{columns("ghi", 1, 74)});
+    // Blanks in another attribute end a field too.
+    AuCrt::clearScreen();
+    row3({{plain, "um"}, {marked, "  "}, {plain, "dois"}});
+    EXPECT_EQ(said(1, "key Ctrl+F1\n"), std::vector<std::string>{"um"});
+}
+
+TEST_F(ReviewerField, ReachesBothEndsOfTheRow) {
+    put(1, 3, "a");
+    put(80, 3, "z");
+    const std::string whole = columns("a", 1, 79) + "z";
+    EXPECT_EQ(said(40, "key Ctrl+F1\n"), std::vector<std::string>{whole});
+    EXPECT_EQ(said(1, "key Ctrl+F1\n"), std::vector<std::string>{whole});
+    EXPECT_EQ(said(80, "key Ctrl+F1\n"), std::vector<std::string>{whole});
+    // A delimiter in column 80 or in column 1 is left out.
+    put(80, 3, "|");
+    EXPECT_EQ(said(40, "key Ctrl+F1\n"), std::vector<std::string>{columns("a", 1, 79)});
+    put(1, 3, ":");
+    EXPECT_EQ(said(40, "key Ctrl+F1\n"), std::vector<std::string>{columns("", 2, 79)});
+}
+
+TEST_F(ReviewerField, OnADelimiterOnlyTheErrorSound) {
+    row3({{plain, "ab|cd"}});
+    AuCrt::moveCursor(3, 3);
+    saidToSynthesizer().clear();
+    EXPECT_EQ(review("key Ctrl+F1\nkey Esc\n"), (Sizes{kBeep, kBeep, kBeep, kBeep}));
+    EXPECT_TRUE(saidToSynthesizer().empty());
+}
+
+TEST_F(ReviewerField, ThePositionIsKept) {
+    row3({{plain, "Nome: Ana Silva|Idade"}});
+    EXPECT_EQ(said(8, "key Ctrl+F1\nkey Ctrl+K\n"), (std::vector<std::string>{" Ana Silva", "3 8"}));
+}
+
+TEST_F(ReviewerField, ReadingCommandsTakeTheFieldsEnds) {
+    row3({{plain, "Nome: Ana Silva|Idade"}});
+    struct Case {
+        const char* command;
+        const char* expected;
+    } cases[] = {
+        {"i c", " Ana"},      // the field's first column to the review column
+        {"t c", " Ana Silva"},
+        {"l c", " Ana Silva"},
+        {"f c", "a Silva"},   // the review column to the field's last
+    };
+    for (const Case& c : cases) {
+        std::string script;
+        for (char k : std::string(c.command))
+            if (k != ' ') script += std::string("text ") + k + "\n";
+        EXPECT_EQ(said(9, script), std::vector<std::string>{c.expected}) << c.command;
+    }
+}
+
+TEST_F(ReviewerField, TabGoesToTheNextFieldOrTheLineEnd) {
+    row3({{plain, "um|dois|tres"}});
+    EXPECT_EQ(said(1, "key Tab\nkey Ctrl+F1\n"), std::vector<std::string>{"dois"});
+    EXPECT_EQ(said(4, "key Tab\nkey Ctrl+F1\n"), std::vector<std::string>{columns("tres", 1, 72)});
+    // The last field ends at column 80: Tab goes just after the row's text.
+    EXPECT_EQ(said(9, "key Tab\nkey Ctrl+K\n"), std::vector<std::string>{"3 13"});
+}
+
+// Without a synthesizer the field is read word by word with the recorded voice.
+TEST_F(Reviewer, FieldIsReadWordByWord) {
+    put(1, 3, "ab|HTML|cd");
+    AuCrt::moveCursor(5, 3);
+    EXPECT_EQ(review("key Ctrl+F1\nkey Esc\n"),
+              (Sizes{kBeep, charLength('H'), charLength('T'), charLength('M'), charLength('L'), kClick, kBeep,
+                     kBeep}));
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -39,9 +40,15 @@ protected:
         dir_ = fs::temp_directory_path() / ("pagegen-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(dir_);
         fs::create_directories(dir_);
+        const char* windir = std::getenv("AURIVA_WINDIR");
+        savedWindir_ = windir ? std::optional<std::string>(windir) : std::nullopt;
         useSettings(kSource / "fixtures" / "golden-ini");
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override {
+        if (savedWindir_) ::setenv("AURIVA_WINDIR", savedWindir_->c_str(), 1);
+        else ::unsetenv("AURIVA_WINDIR");
+        fs::remove_all(dir_);
+    }
 
     void useSettings(const fs::path& folder) { ::setenv("AURIVA_WINDIR", folder.c_str(), 1); }
 
@@ -59,6 +66,7 @@ protected:
     }
 
     fs::path dir_;
+    std::optional<std::string> savedWindir_;  // put back for the tests that follow
 };
 
 // ---------------------------------------------------------------- golden pages

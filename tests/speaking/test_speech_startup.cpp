@@ -1,6 +1,7 @@
 #include "SpeakingFixture.hpp"
 
 #include "console/AuCrt.hpp"
+#include "platform/ModuleState.hpp"
 #include "sound/auwav.hpp"
 #include "recvoice/DiphoneVoice.hpp"
 #include "speaking/SpeechStartup.hpp"
@@ -11,13 +12,16 @@
 #include <sstream>
 
 namespace {
+// What the fake synthesizer was last started with; a fresh record each test.
 struct Started {
     std::int32_t voice = -1, rate = -1, pitch = -1;
     int calls = 0;
 };
-Started g_started;
+void resetStarted() { platform::renewState<Started>(); }
+Started& started() { return platform::moduleState<Started>(resetStarted); }
+
 bool fakeStart(std::int32_t voice, std::int32_t rate, std::int32_t pitch, const std::string&) {
-    g_started = {voice, rate, pitch, g_started.calls + 1};
+    started() = {voice, rate, pitch, started().calls + 1};
     return true;
 }
 void fakeSpeak(const std::string&) {}
@@ -43,6 +47,8 @@ protected:
     void SetUp() override {
         Installation::SetUp();
         AuCrt::initialize();
+        // The error lines are looked for from the screen's first row.
+        AuCrt::clearScreen();
         SpeechStartup::initialize();
     }
     // Settings of this test only (no defaults but the folders).
@@ -93,21 +99,21 @@ TEST_F(SpeechStartupTest, ExternalSynthesizerRateRuleDependsOnTheKind) {
     const char* base = "SAPI=Sim\n[SINTETIZADOR]\nDIFONES3=VOZ\n[SERVFALA]\nVOZ=2\nVELOCIDADE=15\nTOM=7\n";
     settings(std::string(base) + "TIPOSAPI=5\n");
     SpeechStartup::startSpeech(3, "");
-    EXPECT_EQ(g_started.rate, 0);
-    EXPECT_EQ(g_started.voice, 2);
-    EXPECT_EQ(g_started.pitch, 7);
+    EXPECT_EQ(started().rate, 0);
+    EXPECT_EQ(started().voice, 2);
+    EXPECT_EQ(started().pitch, 7);
     EXPECT_TRUE(SpeechState::state().synthActive);
     EXPECT_EQ(SpeechState::state().synthKind, 5);
     SpeechStartup::endSpeech();
     EXPECT_FALSE(SpeechState::state().synthActive);
     settings(std::string(base) + "TIPOSAPI=4\n");
     SpeechStartup::startSpeech(3, "");
-    EXPECT_EQ(g_started.rate, 15);
+    EXPECT_EQ(started().rate, 15);
     SpeechStartup::endSpeech();
     settings(std::string("SAPI=Nao\n[SINTETIZADOR]\nDIFONES3=VOZ\n[SERVFALA]\nTIPOSAPI=5\n"));
-    const int calls = g_started.calls;
+    const int calls = started().calls;
     SpeechStartup::startSpeech(3, "");
-    EXPECT_EQ(g_started.calls, calls);
+    EXPECT_EQ(started().calls, calls);
     EXPECT_FALSE(SpeechState::state().synthActive);
 }
 
