@@ -119,9 +119,9 @@ void initialize() {
     // Every write operation reaches the window when it ends.
     std::cout.setf(std::ios::unitbuf);
     if (c.title.empty()) c.title = moduleFileName().substr(0, 79);
-    // The process ends once, however many consoles the resets made before.
-    static const bool exitHandlerInstalled = std::atexit(consoleExitHandler) == 0;
-    (void)exitHandlerInstalled;
+    // Installed by every console, in the order a program started afresh
+    // installs it; at exit only the first call does anything.
+    std::atexit(consoleExitHandler);
     detail::registerScreenSource();
 }
 

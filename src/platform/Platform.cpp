@@ -30,6 +30,7 @@ struct State {
     Window nextWindow = 1;
     std::unique_ptr<Backend> backend;
     std::function<std::vector<std::string>()> screenSource;
+    bool exited = false;  // the exit handler has run
 };
 
 State& state() { return moduleState<State>(reset); }
@@ -49,9 +50,12 @@ void writeScreenDump() {
 }
 
 void atProgramExit() {
+    auto& s = state();
+    if (s.exited) return;
+    s.exited = true;
     writeScreenDump();
     // Nothing may play from memory the exit is about to free.
-    if (auto& b = state().backend) b->stop();
+    if (s.backend) s.backend->stop();
 }
 
 using BackendFactory = std::unique_ptr<Backend> (*)(std::string& why);
@@ -102,9 +106,9 @@ Backend& backend() {
     auto& s = state();
     if (!s.backend) {
         s.backend = makeBackend();
-        // The process ends once, however many backends the resets made before.
-        static const bool exitHandlerInstalled = std::atexit(atProgramExit) == 0;
-        (void)exitHandlerInstalled;
+        // Installed with every backend, in the order a program started afresh
+        // installs it; the first call at exit does the work.
+        std::atexit(atProgramExit);
     }
     return *s.backend;
 }

@@ -1,7 +1,8 @@
 // The small Win32-like service layer the program is written against.
 // Everything above this folder talks to the desktop, the sound device, the
 // clock and the file system only through these functions; the backend behind
-// them (SDL2 or headless) is chosen once, at the first call.
+// them (SDL2 or headless) is chosen at the first call, and again at the first
+// call after reset().
 #pragma once
 
 #include <cstddef>

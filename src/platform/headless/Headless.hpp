@@ -1,5 +1,5 @@
-// In-process control of the headless backend, for tests. Selecting the
-// backend is still done by AURIVA_PLATFORM=headless (the test runner sets it);
+// In-process control of the headless backend, for tests. The backend is
+// chosen by AURIVA_PLATFORM=headless (the test runner sets it);
 // these calls only make sense when it is the one in use. Everything it holds
 // goes with platform::reset(): the next backend starts its clock from
 // AURIVA_CLOCK and reads AURIVA_KEYS and AURIVA_SOUNDLOG again, as at start.
