@@ -2,6 +2,8 @@
 // painting, caret, size limits, creation and destruction.
 #include "AuCrtInternal.hpp"
 
+#include "platform/ModuleState.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,11 +11,9 @@ namespace AuCrt {
 
 namespace detail {
 
-Console& console() {
-    // Never destroyed: exit handlers and the screen dump run after statics die.
-    static Console* c = new Console;
-    return *c;
-}
+// Lives to the end of the process unless reset: exit handlers and the
+// screen dump run after static objects are gone.
+State& state() { return platform::moduleState<State>(AuCrt::reset); }
 
 namespace {
 
@@ -34,7 +34,7 @@ struct Span {
 };
 
 void newLine(Span& span) {
-    auto& c = console();
+    auto& c = state();
     paintRun(span.from, span.to, c.cursorRow);
     span.from = span.to = 0;
     ++c.cursorRow;
@@ -68,7 +68,7 @@ void newLine(Span& span) {
 }  // namespace
 
 void paintRun(int from, int to, int row) {
-    auto& c = console();
+    auto& c = state();
     if (to <= from) return;
     int x = from + c.view.left, end = to + c.view.left, y = row + c.view.top;
     // Out-of-buffer spans can come from a view or cursor at its limits.
@@ -86,7 +86,7 @@ void paintRun(int from, int to, int row) {
 }
 
 void onMinMaxInfo(platform::MinMaxInfo* info) {
-    auto& c = console();
+    auto& c = state();
     platform::FontMetrics m = platform::fontMetrics(c.font);
     c.cellWidth = m.averageWidth;
     c.cellHeight = m.height + m.externalLeading;
@@ -104,7 +104,7 @@ void onMinMaxInfo(platform::MinMaxInfo* info) {
 }
 
 void onCreate() {
-    auto& c = console();
+    auto& c = state();
     c.created = true;
     c.everCreated = true;
     c.chars.fill(' ');
@@ -113,14 +113,14 @@ void onCreate() {
 }
 
 void onDestroy() {
-    auto& c = console();
+    auto& c = state();
     c.cursorCol = c.cursorRow = 0;
     platform::postQuitMessage(0);
     c.created = false;
 }
 
 void onPaint() {
-    auto& c = console();
+    auto& c = state();
     c.painting = true;
     platform::Rect r = platform::beginPaint(c.window);
     int cw = std::max(1, c.cellWidth), ch = std::max(1, c.cellHeight);
@@ -135,10 +135,15 @@ void onPaint() {
 
 }  // namespace detail
 
-using detail::console;
+using detail::state;
+
+void reset() {
+    detail::unbindStreams();
+    platform::renewState<detail::State>();
+}
 
 void ensureWindow() {
-    auto& c = console();
+    auto& c = state();
     // The window is made once per run; after it is gone the buffer stays
     // readable but nothing brings a second window up during the exit.
     if (c.created || c.everCreated) return;
@@ -160,7 +165,7 @@ void ensureWindow() {
 
 void writeText(const char* bytes, std::uint16_t count) {
     ensureWindow();
-    auto& c = console();
+    auto& c = state();
     detail::Span span{c.cursorCol, c.cursorCol};
     int width = viewWidth();
     for (std::uint16_t i = 0; i < count; ++i) {
@@ -215,17 +220,17 @@ void writeText(const std::string& text) {
 void writeChar(char byte) { writeText(&byte, 1); }
 
 void moveCursor(int column, int row) {
-    auto& c = console();
+    auto& c = state();
     c.cursorCol = std::clamp(column - 1, 0, viewWidth() - 1);
     c.cursorRow = std::clamp(row - 1, 0, viewHeight() - 1);
 }
 
-int cursorColumn() { return console().cursorCol + 1; }
-int cursorRow() { return console().cursorRow + 1; }
+int cursorColumn() { return state().cursorCol + 1; }
+int cursorRow() { return state().cursorRow + 1; }
 
 void clearScreen() {
     ensureWindow();
-    auto& c = console();
+    auto& c = state();
     const ViewWindow& v = c.view;
     for (int row = v.top; row <= v.bottom; ++row) {
         std::memset(&c.chars[detail::cellIndex(v.left, row)], ' ', viewWidth());
@@ -238,7 +243,7 @@ void clearScreen() {
 
 void clearToLineEnd() {
     ensureWindow();
-    auto& c = console();
+    auto& c = state();
     int n = viewWidth() - c.cursorCol;
     if (n > 0) {
         std::size_t at = detail::cellIndex(c.view.left + c.cursorCol, c.view.top + c.cursorRow);
@@ -250,52 +255,52 @@ void clearToLineEnd() {
 
 void setBackground(int colour) {
     ensureWindow();
-    auto& c = console();
+    auto& c = state();
     if (c.settings.coloursFixed) return;
     c.attr = static_cast<std::uint8_t>(((colour & 15) << 4) | (c.attr & 15));
 }
 
-char charAt(int column, int row) { return console().chars[detail::cellIndex(column - 1, row - 1)]; }
-std::uint8_t attrAt(int column, int row) { return console().attrs[detail::cellIndex(column - 1, row - 1)]; }
+char charAt(int column, int row) { return state().chars[detail::cellIndex(column - 1, row - 1)]; }
+std::uint8_t attrAt(int column, int row) { return state().attrs[detail::cellIndex(column - 1, row - 1)]; }
 
 std::string rowText(int row) {
     if (row < 1 || row > screenRows) return std::string(screenColumns, ' ');
-    return std::string(&console().chars[detail::cellIndex(0, row - 1)], screenColumns);
+    return std::string(&state().chars[detail::cellIndex(0, row - 1)], screenColumns);
 }
 
 void caretOn() {
-    auto& c = console();
+    auto& c = state();
     platform::createCaret(c.window, c.cellWidth, 2);
     platform::setCaretPos(c.window, (c.view.left + c.cursorCol) * c.cellWidth,
                           (c.view.top + c.cursorRow) * c.cellHeight + c.baseline);
     platform::showCaret(c.window);
 }
 
-void caretOff() { platform::destroyCaret(console().window); }
+void caretOff() { platform::destroyCaret(state().window); }
 
-platform::Window windowHandle() { return console().window; }
-const ViewWindow& viewWindow() { return console().view; }
+platform::Window windowHandle() { return state().window; }
+const ViewWindow& viewWindow() { return state().view; }
 int viewWidth() {
-    const ViewWindow& v = console().view;
+    const ViewWindow& v = state().view;
     return v.right - v.left + 1;
 }
 int viewHeight() {
-    const ViewWindow& v = console().view;
+    const ViewWindow& v = state().view;
     return v.bottom - v.top + 1;
 }
-std::uint8_t& currentAttr() { return console().attr; }
-bool windowCreated() { return console().created; }
+std::uint8_t& currentAttr() { return state().attr; }
+bool windowCreated() { return state().created; }
 
 void setTitle(const std::string& text) {
-    auto& c = console();
+    auto& c = state();
     c.title = text.substr(0, 79);
     if (c.created) platform::setWindowTitle(c.window, c.title);
 }
 
-std::string title() { return console().title; }
+std::string title() { return state().title; }
 
 platform::Rgb cellColour(int nibble) {
-    unsigned index = console().settings.colourMap[nibble & 15];
+    unsigned index = state().settings.colourMap[nibble & 15];
     return index < 16 ? detail::kPalette[index] : platform::Rgb{0, 0, 0};
 }
 

@@ -22,6 +22,9 @@ struct ViewWindow {
 // title from the program's name, installs the exit handler. Idempotent;
 // every program calls it before anything else.
 void initialize();
+// As at program start: no window known (the platform's reset drops it), the
+// standard streams given back, the settings to be read again.
+void reset();
 
 // ---------------------------------------------------------------- screen
 void ensureWindow();

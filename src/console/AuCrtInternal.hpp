@@ -5,12 +5,15 @@
 
 #include <array>
 #include <cstdint>
+#include <ios>
+#include <memory>
+#include <streambuf>
 #include <vector>
 
 namespace AuCrt::detail {
 
-struct Console {
-    Console() {
+struct State {
+    State() {
         chars.fill(' ');
         attrs.fill(attr);
     }
@@ -48,9 +51,19 @@ struct Console {
     // Magnifier.
     bool magnifying = false;
     platform::Snapshot snapshot = 0;
+
+    // The standard streams while they are bound to the window, and what they had before.
+    std::unique_ptr<std::streambuf> input, output;
+    std::streambuf* hostInput = nullptr;
+    std::streambuf* hostOutput = nullptr;
+    std::ios::fmtflags hostOutputFlags{};
+    bool screenSourceSet = false;
 };
 
-Console& console();
+// Made at the first use; AuCrt::reset() makes it new.
+State& state();
+// Gives the standard streams back what they had before initialize().
+void unbindStreams();
 
 // Window procedure and the parts of it that live in other files.
 platform::LParam windowProc(platform::Window, std::uint32_t msg, platform::WParam, platform::LParam);

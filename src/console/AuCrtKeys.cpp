@@ -8,7 +8,7 @@
 
 namespace AuCrt {
 
-using detail::console;
+using detail::state;
 using namespace platform;
 
 namespace {
@@ -61,17 +61,17 @@ std::uint8_t dotBit(int vk) {
 }
 
 void queueByte(std::uint8_t b) {
-    auto& c = console();
+    auto& c = state();
     if (c.keyCount < kQueueSize) c.keys[c.keyCount++] = b;
 }
 
 void clearBrailleFlags() {
-    auto& c = console();
+    auto& c = state();
     c.capitalNext = c.capitalsLock = c.numberMode = false;
 }
 
 void onChar(WParam wp) {
-    auto& c = console();
+    auto& c = state();
     auto ch = static_cast<std::uint8_t>(wp & 0xFF);
     if (c.brailleMode != 0 && (ch == ' ' || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'))) return;
     if (c.keyCount >= kQueueSize) return;
@@ -82,7 +82,7 @@ void onChar(WParam wp) {
 }
 
 void onKeyDown(WParam wp) {
-    auto& c = console();
+    auto& c = state();
     int k = static_cast<int>(wp & 0xFF);
     if (c.breakEnabled && k == VK_CANCEL) abortProgram();
     bool alt = keyDown(VK_MENU), ctrl = keyDown(VK_CONTROL);
@@ -123,7 +123,7 @@ void onKeyDown(WParam wp) {
 }
 
 unsigned char mode2(unsigned char ch) {
-    auto& c = console();
+    auto& c = state();
     if (c.numberMode) {
         if (ch == '\'') ch = '.';
         else if (ch >= 'a' && ch <= 'i') ch = static_cast<unsigned char>('1' + (ch - 'a'));
@@ -146,7 +146,7 @@ unsigned char mode2(unsigned char ch) {
 
 // True when the key-up belonged to a chord.
 bool onKeyUp(WParam wp) {
-    auto& c = console();
+    auto& c = state();
     int k = static_cast<int>(wp & 0xFF);
     if (keyDown(VK_CONTROL) || !(k == VK_SPACE || (k >= 'A' && k <= 'Z'))) {
         clearBrailleFlags();
@@ -186,7 +186,7 @@ void pump(Window filter) {
 namespace detail {
 
 LParam windowProc(Window w, std::uint32_t msg, WParam wp, LParam lp) {
-    auto& c = console();
+    auto& c = state();
     c.window = w;
     switch (msg) {
     case WM_CREATE:
@@ -252,11 +252,11 @@ LParam windowProc(Window w, std::uint32_t msg, WParam wp, LParam lp) {
 bool keyWaiting() {
     ensureWindow();
     pumpAllMessages();
-    return console().keyCount > 0;
+    return state().keyCount > 0;
 }
 
 std::uint8_t readKeyCode() {
-    auto& c = console();
+    auto& c = state();
     if (!keyWaiting()) {
         c.readWaiting = true;
         if (c.focused) caretOn();
@@ -273,7 +273,7 @@ std::uint8_t readKeyCode() {
 }
 
 void pumpAllMessages() { pump(0); }
-void pumpConsoleMessages() { pump(console().window); }
+void pumpConsoleMessages() { pump(state().window); }
 
 void pause(std::uint16_t milliseconds) {
     sleepMs(milliseconds);
@@ -282,13 +282,13 @@ void pause(std::uint16_t milliseconds) {
 }
 
 void abortProgram() {
-    auto& c = console();
+    auto& c = state();
     if (c.focused && c.readWaiting) caretOff();
     std::exit(255);
 }
 
 void closeConsole() {
-    auto& c = console();
+    auto& c = state();
     if (c.created) {
         while (keyWaiting()) readKeyCode();
         if (c.font) {
@@ -303,7 +303,7 @@ void closeConsole() {
 }
 
 void setBrailleMode(int mode) {
-    auto& c = console();
+    auto& c = state();
     if (mode > 2) mode = 1;
     if (mode == 0) {
         c.chordBits = c.heldBits = 0;
@@ -316,10 +316,10 @@ void setBrailleMode(int mode) {
     c.brailleMode = mode;
 }
 
-int brailleMode() { return console().brailleMode; }
+int brailleMode() { return state().brailleMode; }
 
 void startTone(std::uint16_t frequency) {
-    auto& c = console();
+    auto& c = state();
     if (!c.tone.empty()) stopTone();
     // No square wave has a period at 0 Hz.
     if (frequency == 0) return;
@@ -340,14 +340,14 @@ void startTone(std::uint16_t frequency) {
 }
 
 void stopTone() {
-    auto& c = console();
+    auto& c = state();
     if (c.tone.empty()) return;
     stopLoopingSound();
     c.tone.clear();
     c.tone.shrink_to_fit();
 }
 
-void installWaveDoneHook(WaveDoneHook hook) { console().waveDone = hook; }
+void installWaveDoneHook(WaveDoneHook hook) { state().waveDone = hook; }
 
 LParam windowProcedure(Window w, std::uint32_t msg, WParam wp, LParam lp) {
     return detail::windowProc(w, msg, wp, lp);

@@ -7,7 +7,7 @@
 
 namespace AuCrt {
 
-using detail::console;
+using detail::state;
 
 namespace detail {
 
@@ -68,7 +68,7 @@ void readColourMap(std::uint8_t map[16]) {
 }  // namespace
 
 void readSettings() {
-    auto& c = console();
+    auto& c = state();
     Settings& s = c.settings;
     s.coloursFixed = false;
     s.blitScroll = false;
@@ -109,7 +109,7 @@ void readSettings() {
 namespace {
 
 void magnify(int x, int y) {
-    auto& c = console();
+    auto& c = state();
     // A zoom of 0 ("0" or "8" in the settings) would divide by zero; it
     // shows the window unzoomed.
     int k = c.settings.magnifyFactor > 0 ? c.settings.magnifyFactor : 1;
@@ -123,7 +123,7 @@ void magnify(int x, int y) {
 }  // namespace
 
 void magnifierDown(int x, int y) {
-    auto& c = console();
+    auto& c = state();
     if (c.magnifying) return;
     c.magnifying = true;
     c.snapshot = platform::takeSnapshot(c.window, c.outerWidth, c.outerHeight);
@@ -131,11 +131,11 @@ void magnifierDown(int x, int y) {
 }
 
 void magnifierMove(int x, int y) {
-    if (console().magnifying) magnify(x, y);
+    if (state().magnifying) magnify(x, y);
 }
 
 void magnifierUp() {
-    auto& c = console();
+    auto& c = state();
     c.magnifying = false;
     if (c.snapshot) platform::freeSnapshot(c.snapshot);
     c.snapshot = 0;
@@ -144,6 +144,6 @@ void magnifierUp() {
 
 }  // namespace detail
 
-const Settings& settings() { return console().settings; }
+const Settings& settings() { return state().settings; }
 
 }  // namespace AuCrt

@@ -10,7 +10,7 @@
 
 namespace AuCrt {
 
-using detail::console;
+using detail::state;
 
 namespace {
 
@@ -45,7 +45,7 @@ private:
         std::memcpy(piece, buffer_, n);
         setp(buffer_, buffer_ + kStreamBuffer);
         // Late writes from the exit path must not bring the window back.
-        if (n == 0 || console().ending) return;
+        if (n == 0 || state().ending) return;
         writeText(piece, n);
         keyWaiting();
     }
@@ -72,13 +72,12 @@ private:
     char buffer_[kStreamBuffer];
 };
 
-bool screenSourceSet = false;
-
 }  // namespace
 
 void detail::registerScreenSource() {
-    if (screenSourceSet) return;
-    screenSourceSet = true;
+    auto& c = state();
+    if (c.screenSourceSet) return;
+    c.screenSourceSet = true;
     platform::setScreenSource([] {
         std::vector<std::string> rows;
         for (int r = 1; r <= screenRows; ++r) rows.push_back(rowText(r));
@@ -98,7 +97,7 @@ std::string moduleFileName() {
 }  // namespace
 
 void consoleExitHandler() {
-    auto& c = console();
+    auto& c = state();
     if (c.ending) return;
     c.ending = true;
     if (!c.created) return;
@@ -109,18 +108,29 @@ void consoleExitHandler() {
 }
 
 void initialize() {
-    auto& c = console();
+    auto& c = state();
     if (c.initialized) return;
     c.initialized = true;
-    static ConsoleInput* in = new ConsoleInput;
-    static ConsoleOutput* out = new ConsoleOutput;
-    std::cin.rdbuf(in);
-    std::cout.rdbuf(out);
+    c.input = std::make_unique<ConsoleInput>();
+    c.output = std::make_unique<ConsoleOutput>();
+    c.hostInput = std::cin.rdbuf(c.input.get());
+    c.hostOutput = std::cout.rdbuf(c.output.get());
+    c.hostOutputFlags = std::cout.flags();
     // Every write operation reaches the window when it ends.
     std::cout.setf(std::ios::unitbuf);
     if (c.title.empty()) c.title = moduleFileName().substr(0, 79);
+    // Installed by every console, in the order a program started afresh
+    // installs it; at exit only the first call does anything.
     std::atexit(consoleExitHandler);
     detail::registerScreenSource();
+}
+
+void detail::unbindStreams() {
+    auto& c = state();
+    if (!c.input) return;
+    std::cin.rdbuf(c.hostInput);
+    std::cout.rdbuf(c.hostOutput);
+    std::cout.flags(c.hostOutputFlags);
 }
 
 int readLineRaw(char* buffer, std::uint16_t size) {

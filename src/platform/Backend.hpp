@@ -14,6 +14,9 @@ class Backend {
 public:
     virtual ~Backend() = default;
     virtual const char* name() const = 0;
+    // Stops whatever runs on its own (sound threads), at exit and before the
+    // backend is dropped; nothing plays after it.
+    virtual void stop() {}
 
     // Moves whatever input is due into the queue, without blocking.
     virtual void poll() = 0;
@@ -73,8 +76,9 @@ public:
 // The backend in use, created at the first call (AURIVA_PLATFORM picks it).
 Backend& backend();
 
-std::unique_ptr<Backend> makeHeadlessBackend();
-// Null when no display can be opened; the reason goes to `why`.
+// Null when the backend cannot start; the reason goes to `why`.
+std::unique_ptr<Backend> makeHeadlessBackend(std::string& why);
+// Null when no display can be opened.
 std::unique_ptr<Backend> makeSdlBackend(std::string& why);
 
 // For backends: a message straight into the common queue, without wake().

@@ -1,6 +1,7 @@
 // Common half of the platform layer: the message queue, the window table and
 // painting, and the forwarding of everything else to the backend.
 #include "Backend.hpp"
+#include "ModuleState.hpp"
 
 #include <algorithm>
 #include <condition_variable>
@@ -29,12 +30,10 @@ struct State {
     Window nextWindow = 1;
     std::unique_ptr<Backend> backend;
     std::function<std::vector<std::string>()> screenSource;
+    bool exited = false;  // the exit handler has run
 };
 
-State& state() {
-    static State* s = new State;  // never destroyed: exit handlers still use it
-    return *s;
-}
+State& state() { return moduleState<State>(reset); }
 
 void writeScreenDump() {
     const char* path = std::getenv("AURIVA_SCREEN");
@@ -50,10 +49,50 @@ void writeScreenDump() {
     std::fclose(f);
 }
 
+void atProgramExit() {
+    auto& s = state();
+    if (s.exited) return;
+    s.exited = true;
+    writeScreenDump();
+    // Nothing may play from memory the exit is about to free.
+    if (s.backend) s.backend->stop();
+}
+
+using BackendFactory = std::unique_ptr<Backend> (*)(std::string& why);
+struct BackendChoice {
+    const char* name;
+    BackendFactory make;
+};
+// The first is used when AURIVA_PLATFORM is unset or empty.
+constexpr BackendChoice kBackends[] = {{"sdl", makeSdlBackend}, {"headless", makeHeadlessBackend}};
+
+std::unique_ptr<Backend> makeBackend() {
+    const char* given = std::getenv("AURIVA_PLATFORM");
+    const std::string want = given && *given ? given : kBackends[0].name;
+    for (const BackendChoice& choice : kBackends) {
+        if (want != choice.name) continue;
+        std::string why;
+        if (auto made = choice.make(why)) return made;
+        std::fprintf(stderr,
+                     "No display: the window cannot be opened (%s). "
+                     "Set AURIVA_PLATFORM=headless to run without one.\n",
+                     why.c_str());
+        std::_Exit(2);
+    }
+    std::string names;
+    for (const BackendChoice& choice : kBackends) names += std::string(names.empty() ? "" : " or ") + choice.name;
+    std::fprintf(stderr, "AURIVA_PLATFORM=%s names no backend; use %s.\n", want.c_str(), names.c_str());
+    std::_Exit(2);
+}
+
 Rect unite(const Rect& a, const Rect& b) {
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
             std::max(a.bottom, b.bottom)};
 }
+
+// A device or a sound from before a reset belongs to no backend that follows
+// it: stopping it makes no new backend.
+bool haveBackend() { return state().backend != nullptr; }
 
 WindowRecord* findWindow(Window w) {
     auto& s = state();
@@ -66,24 +105,20 @@ WindowRecord* findWindow(Window w) {
 Backend& backend() {
     auto& s = state();
     if (!s.backend) {
-        const char* choice = std::getenv("AURIVA_PLATFORM");
-        std::string want = choice ? choice : "sdl";
-        if (want == "headless") {
-            s.backend = makeHeadlessBackend();
-        } else {
-            std::string why;
-            s.backend = makeSdlBackend(why);
-            if (!s.backend) {
-                std::fprintf(stderr,
-                             "No display: the window cannot be opened (%s). "
-                             "Set AURIVA_PLATFORM=headless to run without one.\n",
-                             why.c_str());
-                std::_Exit(2);
-            }
-        }
-        std::atexit(writeScreenDump);
+        s.backend = makeBackend();
+        // Installed with every backend, in the order a program started afresh
+        // installs it; the first call at exit does the work.
+        std::atexit(atProgramExit);
     }
     return *s.backend;
+}
+
+void reset() {
+    auto& s = state();
+    // Its sound threads post into the queue: they stop while the queue is there.
+    if (s.backend) s.backend->stop();
+    s.backend.reset();
+    renewState<State>();
 }
 
 void enqueueMessage(const Message& m) {
@@ -316,7 +351,9 @@ void beep() { backend().beep(); }
 void playLoopingSound(const std::uint8_t* image, std::size_t size, unsigned hz) {
     backend().playLoopingSound(image, size, hz);
 }
-void stopLoopingSound() { backend().stopLoopingSound(); }
+void stopLoopingSound() {
+    if (haveBackend()) backend().stopLoopingSound();
+}
 
 int waveOutOpen(WaveOut& device, const WaveFormat& format, Window callback) {
     device = 0;
@@ -345,10 +382,14 @@ int waveOutWrite(WaveOut device, WaveHeader* h) {
     if (!device) return MMSYSERR_INVALHANDLE;
     if (!h || !(h->flags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
     h->flags = (h->flags & ~WHDR_DONE) | WHDR_INQUEUE;
-    return backend().waveOutWrite(device, h);
+    return haveBackend() ? backend().waveOutWrite(device, h) : MMSYSERR_INVALHANDLE;
 }
-int waveOutReset(WaveOut device) { return device ? backend().waveOutReset(device) : MMSYSERR_INVALHANDLE; }
-int waveOutClose(WaveOut device) { return device ? backend().waveOutClose(device) : MMSYSERR_INVALHANDLE; }
+int waveOutReset(WaveOut device) {
+    return device && haveBackend() ? backend().waveOutReset(device) : MMSYSERR_INVALHANDLE;
+}
+int waveOutClose(WaveOut device) {
+    return device && haveBackend() ? backend().waveOutClose(device) : MMSYSERR_INVALHANDLE;
+}
 
 bool setClipboardText(const std::string& text) { return backend().setClipboardText(text); }
 bool getClipboardText(std::string& out) { return backend().getClipboardText(out); }

@@ -1,7 +1,8 @@
 // The small Win32-like service layer the program is written against.
 // Everything above this folder talks to the desktop, the sound device, the
 // clock and the file system only through these functions; the backend behind
-// them (SDL2 or headless) is chosen once, at the first call.
+// them (SDL2 or headless) is chosen at the first call, and again at the first
+// call after reset().
 #pragma once
 
 #include <cstddef>
@@ -231,6 +232,15 @@ std::vector<std::string> splitLines(const std::string& text);
 // The backend calls this at exit for AURIVA_SCREEN: 25 rows, Windows-1252.
 void setScreenSource(std::function<std::vector<std::string>()>);
 
+// ---------------------------------------------------------------- as at program start
+// The message queue, the windows, the screen source and the backend, which
+// goes with everything it holds (a headless clock, key script and logs; an
+// SDL window and sound); the next call makes a new one as AURIVA_PLATFORM says.
+void reset();
+namespace programs {
+void reset();  // programs really start again (no launcher put in)
+}  // namespace programs
+
 }  // namespace platform
 
 // ---------------------------------------------------------------- registry (read only)
@@ -254,5 +264,9 @@ int regQueryValue(RegKey key, const std::string& valueName, std::uint32_t& type,
                   std::uint32_t& size);
 int regCloseKey(RegKey key);
 std::string registryFile();  // host path
+
+namespace registry {
+void reset();  // every open key closed, the handles numbered from 1 again
+}  // namespace registry
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The read-only registry: keys and values from a text file of the
 // installation, read again at every key opened (it is a few lines long and
 // the program opens a key only at start-up).
+#include "ModuleState.hpp"
 #include "Names.hpp"
 #include "Platform.hpp"
 
@@ -21,16 +22,14 @@ struct Value {
 };
 using Values = std::map<std::string, Value>;  // by folded name; "" the default value
 
-struct Handles {
+// The open keys.
+struct State {
     std::mutex lock;
     std::map<RegKey, Values> open;
     RegKey next = 1;
 };
 
-Handles& handles() {
-    static Handles h;
-    return h;
-}
+State& state() { return moduleState<State>(registry::reset); }
 
 using names::fold;
 
@@ -152,7 +151,7 @@ int regOpenKey(RegKey root, const std::string& subKey, RegKey& out) {
     if (root != HKEY_LOCAL_MACHINE) return ERROR_INVALID_HANDLE;
     Values values;
     if (!loadKey(root, keyName(subKey), values)) return ERROR_FILE_NOT_FOUND;
-    auto& h = handles();
+    auto& h = state();
     std::lock_guard<std::mutex> guard(h.lock);
     out = h.next++;
     h.open[out] = std::move(values);
@@ -161,7 +160,7 @@ int regOpenKey(RegKey root, const std::string& subKey, RegKey& out) {
 
 int regQueryValue(RegKey key, const std::string& valueName, std::uint32_t& type, std::uint8_t* data,
                   std::uint32_t& size) {
-    auto& h = handles();
+    auto& h = state();
     std::lock_guard<std::mutex> guard(h.lock);
     auto k = h.open.find(key);
     if (k == h.open.end()) return ERROR_INVALID_HANDLE;
@@ -177,8 +176,10 @@ int regQueryValue(RegKey key, const std::string& valueName, std::uint32_t& type,
     return ERROR_SUCCESS;
 }
 
+void registry::reset() { renewState<State>(); }
+
 int regCloseKey(RegKey key) {
-    auto& h = handles();
+    auto& h = state();
     std::lock_guard<std::mutex> guard(h.lock);
     return h.open.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }

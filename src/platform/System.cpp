@@ -1,5 +1,6 @@
 // Files, paths, settings files, text encodings, starting programs and
 // loading libraries: the parts of the platform that need no desktop.
+#include "ModuleState.hpp"
 #include "Names.hpp"
 #include "Platform.hpp"
 
@@ -94,10 +95,13 @@ const std::string& exeFolder() {
     return folder;
 }
 
-Launcher& launcher() {
-    static Launcher l;
-    return l;
-}
+struct State {
+    Launcher launcher;  // empty: programs really start
+};
+
+State& state() { return moduleState<State>(programs::reset); }
+
+Launcher& launcher() { return state().launcher; }
 
 void reportErrno(int fd) {
     const int e = errno;
@@ -334,6 +338,8 @@ std::string getProfileString(const std::string& section, const std::string& key,
 // ---------------------------------------------------------------- programs and libraries
 
 void setLauncher(Launcher l) { launcher() = std::move(l); }
+
+void programs::reset() { renewState<State>(); }
 
 bool startProgram(const std::string& program, const std::string& argument, const std::string& dir) {
     if (launcher()) return launcher()(program, argument, dir);

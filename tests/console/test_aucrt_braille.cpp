@@ -4,6 +4,8 @@
 
 using namespace aucrt_test;
 
+class AuCrtBraille : public ConsoleTest {};
+
 namespace {
 
 // Dots 1 ... 6 are the keys f d s j k l.
@@ -23,7 +25,7 @@ std::vector<int> bytesOf(const std::string& cp1252) {
 
 }  // namespace
 
-TEST(AuCrtBraille, ModeOneTypesTheWholeTable) {
+TEST_F(AuCrtBraille, ModeOneTypesTheWholeTable) {
     openConsole("[BRAILLE]\nMODO=1\n");
     // Patterns 0 ... 63, dots 1 ... 6 as bits 0 ... 5.
     std::string table = platform::utf8ToCp1252(
@@ -36,7 +38,7 @@ TEST(AuCrtBraille, ModeOneTypesTheWholeTable) {
     EXPECT_EQ(keysOf(script), bytesOf(table.substr(1)));
 }
 
-TEST(AuCrtBraille, SpaceChordsAndOtherKeys) {
+TEST_F(AuCrtBraille, SpaceChordsAndOtherKeys) {
     const struct {
         const char* script;
         std::vector<int> bytes;
@@ -58,12 +60,12 @@ TEST(AuCrtBraille, SpaceChordsAndOtherKeys) {
     }
 }
 
-TEST(AuCrtBraille, ModeOneHasNoSigns) {
+TEST_F(AuCrtBraille, ModeOneHasNoSigns) {
     openConsole("[BRAILLE]\nMODO=1\n");
     EXPECT_EQ(keysOf("chord j l\nchord f\nchord s j k l\nchord f\n"), (std::vector<int>{'{', 'a', '#', 'a'}));
 }
 
-TEST(AuCrtBraille, ModeTwoCapitalAndNumberSigns) {
+TEST_F(AuCrtBraille, ModeTwoCapitalAndNumberSigns) {
     const std::string cap = "chord j l\n", num = "chord s j k l\n";
     const std::string a = "chord f\n", b = "chord f d\n", j = "chord d j k\n", tilde = "chord k\n";
     const struct {
@@ -89,7 +91,7 @@ TEST(AuCrtBraille, ModeTwoCapitalAndNumberSigns) {
     }
 }
 
-TEST(AuCrtBraille, ModeKeysStepThroughTheModesWithTones) {
+TEST_F(AuCrtBraille, ModeKeysStepThroughTheModesWithTones) {
     openConsole();
     EXPECT_TRUE(tones().empty());  // mode 0 at start is silent
     std::uint64_t before = platform::tickMs();
@@ -112,13 +114,13 @@ TEST(AuCrtBraille, ModeKeysStepThroughTheModesWithTones) {
     EXPECT_EQ(keysOf("text fa\n"), (std::vector<int>{'f', 'a'}));
 }
 
-TEST(AuCrtBraille, ModeThreeFromTheSettingsIsModeOne) {
+TEST_F(AuCrtBraille, ModeThreeFromTheSettingsIsModeOne) {
     openConsole("[BRAILLE]\nMODO=3\n");
     EXPECT_EQ(AuCrt::brailleMode(), 1);
     EXPECT_EQ(tones(), (std::vector<std::string>{"tone 800 10969", "tone 1600 10976"}));
 }
 
-TEST(AuCrtBraille, ToneIsTheExactSquareWave) {
+TEST_F(AuCrtBraille, ToneIsTheExactSquareWave) {
     openConsole();
     AuCrt::startTone(800);
     ASSERT_TRUE(platform::headless::loopingSoundPlaying());

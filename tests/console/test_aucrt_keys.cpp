@@ -4,6 +4,8 @@
 
 using namespace aucrt_test;
 
+class AuCrtKeys : public ConsoleTest {};
+
 namespace {
 struct KeyCase {
     const char* script;
@@ -11,7 +13,7 @@ struct KeyCase {
 };
 }  // namespace
 
-TEST(AuCrtKeys, EveryKeyGivesItsCode) {
+TEST_F(AuCrtKeys, EveryKeyGivesItsCode) {
     const KeyCase cases[] = {
         {"key F1", {0, 59}},          {"key F10", {0, 68}},          {"key F11", {0, 69}},
         {"key F12", {0, 70}},         {"key Ctrl+F1", {0, 94}},      {"key Ctrl+F10", {0, 103}},
@@ -44,7 +46,7 @@ TEST(AuCrtKeys, EveryKeyGivesItsCode) {
     }
 }
 
-TEST(AuCrtKeys, ExtendedKeysNeedTwoFreeBytes) {
+TEST_F(AuCrtKeys, ExtendedKeysNeedTwoFreeBytes) {
     openConsole();
     deliver("text " + std::string(62, 'a') + "\nkey F1\n");
     deliver("text b\n");  // 64 now: the queue is full
@@ -62,7 +64,7 @@ TEST(AuCrtKeys, ExtendedKeysNeedTwoFreeBytes) {
     EXPECT_EQ(keys[63], 'x');
 }
 
-TEST(AuCrtKeys, CtrlBreakEndsTheProgramWith255) {
+TEST_F(AuCrtKeys, CtrlBreakEndsTheProgramWith255) {
     EXPECT_EXIT(
         {
             openConsole();
@@ -78,7 +80,7 @@ void reportTitle() {
 }
 }  // namespace
 
-TEST(AuCrtKeys, AbortingRetitlesTheWindow) {
+TEST_F(AuCrtKeys, AbortingRetitlesTheWindow) {
     EXPECT_EXIT(
         {
             std::atexit(reportTitle);
@@ -90,7 +92,7 @@ TEST(AuCrtKeys, AbortingRetitlesTheWindow) {
         ::testing::ExitedWithCode(255), "title at exit: Programa terminado");
 }
 
-TEST(AuCrtKeys, QuitMessageInAPumpEndsTheProgramWith255) {
+TEST_F(AuCrtKeys, QuitMessageInAPumpEndsTheProgramWith255) {
     EXPECT_EXIT(
         {
             openConsole();
@@ -100,7 +102,7 @@ TEST(AuCrtKeys, QuitMessageInAPumpEndsTheProgramWith255) {
         ::testing::ExitedWithCode(255), "");
 }
 
-TEST(AuCrtKeys, CloseRequestEndsTheProgramNormally) {
+TEST_F(AuCrtKeys, CloseRequestEndsTheProgramNormally) {
     EXPECT_EXIT(
         {
             openConsole();
@@ -110,7 +112,7 @@ TEST(AuCrtKeys, CloseRequestEndsTheProgramNormally) {
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(AuCrtKeys, ReadKeyCodeWaitsAndTakesBytesOneByOne) {
+TEST_F(AuCrtKeys, ReadKeyCodeWaitsAndTakesBytesOneByOne) {
     openConsole();
     platform::headless::addScript("key F3\n");
     EXPECT_EQ(AuCrt::readKeyCode(), 0);
@@ -134,7 +136,7 @@ void waveDone(platform::Window w, platform::WParam device, platform::LParam head
 }
 }  // namespace
 
-TEST(AuCrtKeys, WaveDoneGoesToTheInstalledHookAndWakeUpsAreHarmless) {
+TEST_F(AuCrtKeys, WaveDoneGoesToTheInstalledHookAndWakeUpsAreHarmless) {
     openConsole();
     platform::postMessage(AuCrt::windowHandle(), platform::MM_WOM_DONE, 5, 77);  // no hook yet
     AuCrt::pumpAllMessages();
@@ -149,7 +151,7 @@ TEST(AuCrtKeys, WaveDoneGoesToTheInstalledHookAndWakeUpsAreHarmless) {
     EXPECT_FALSE(AuCrt::keyWaiting());
 }
 
-TEST(AuCrtKeys, PauseSleepsOnTheClockAndHandlesMessages) {
+TEST_F(AuCrtKeys, PauseSleepsOnTheClockAndHandlesMessages) {
     openConsole();
     std::uint64_t before = platform::tickMs();
     platform::postMessage(AuCrt::windowHandle(), platform::WM_CHAR, 'm');
@@ -158,7 +160,7 @@ TEST(AuCrtKeys, PauseSleepsOnTheClockAndHandlesMessages) {
     EXPECT_EQ(drainKeys(), std::vector<int>{'m'});
 }
 
-TEST(AuCrtKeys, SizeLimitsFollowTheCells) {
+TEST_F(AuCrtKeys, SizeLimitsFollowTheCells) {
     openConsole();
     platform::MinMaxInfo info;
     AuCrt::windowProcedure(AuCrt::windowHandle(), platform::WM_GETMINMAXINFO, 0, reinterpret_cast<platform::LParam>(&info));
@@ -171,7 +173,7 @@ TEST(AuCrtKeys, SizeLimitsFollowTheCells) {
     EXPECT_EQ(info.minTrackSize.y, 8 + 4 * 39 + 23);
 }
 
-TEST(AuCrtKeys, SizeLimitsStopAtTheScreen) {
+TEST_F(AuCrtKeys, SizeLimitsStopAtTheScreen) {
     openConsole("[VIDEO]\nLARGURALETRA=30\nALTURALETRA=50\n");
     platform::MinMaxInfo info;
     AuCrt::windowProcedure(AuCrt::windowHandle(), platform::WM_GETMINMAXINFO, 0, reinterpret_cast<platform::LParam>(&info));

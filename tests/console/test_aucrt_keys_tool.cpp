@@ -8,6 +8,8 @@
 
 using namespace aucrt_test;
 
+class AuCrtKeysTool : public ConsoleTest {};
+
 namespace {
 
 struct Run {
@@ -55,7 +57,7 @@ void check(const std::vector<Expect>& table, const std::string& ini = "", const 
 
 }  // namespace
 
-TEST(AuCrtKeysTool, PlainExtendedKeys) {
+TEST_F(AuCrtKeysTool, PlainExtendedKeys) {
     std::vector<Expect> t;
     for (int f = 1; f <= 12; ++f) t.push_back({"key F" + std::to_string(f), "0 " + std::to_string(58 + f)});
     t.insert(t.end(), {{"key Insert", "0 82"}, {"key Shift+Insert", "0 254"}, {"key Delete", "0 83"},
@@ -65,7 +67,7 @@ TEST(AuCrtKeysTool, PlainExtendedKeys) {
     check(t);
 }
 
-TEST(AuCrtKeysTool, CtrlExtendedKeys) {
+TEST_F(AuCrtKeysTool, CtrlExtendedKeys) {
     std::vector<Expect> t;
     for (int f = 1; f <= 12; ++f) t.push_back({"key Ctrl+F" + std::to_string(f), "0 " + std::to_string(93 + f)});
     t.insert(t.end(), {{"key Ctrl+Insert", "0 255"}, {"key Ctrl+Delete", "0 83"}, {"key Ctrl+Home", "0 119"},
@@ -75,7 +77,7 @@ TEST(AuCrtKeysTool, CtrlExtendedKeys) {
     check(t);
 }
 
-TEST(AuCrtKeysTool, CtrlAltLettersAndDigits) {
+TEST_F(AuCrtKeysTool, CtrlAltLettersAndDigits) {
     const int codes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                            49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
     std::vector<Expect> first, second;
@@ -89,7 +91,7 @@ TEST(AuCrtKeysTool, CtrlAltLettersAndDigits) {
     check(second, "", "second");
 }
 
-TEST(AuCrtKeysTool, CharactersAndControlKeys) {
+TEST_F(AuCrtKeysTool, CharactersAndControlKeys) {
     check({{"key Alt+Right", "0 77"},
            {"key Alt+Q", ""},  // Alt alone with a letter is the desktop's
            {"key Enter", "13"},
@@ -104,7 +106,7 @@ TEST(AuCrtKeysTool, CharactersAndControlKeys) {
            {"key Shift+A", "65"}});
 }
 
-TEST(AuCrtKeysTool, BrailleChordsInModeOne) {
+TEST_F(AuCrtKeysTool, BrailleChordsInModeOne) {
     const std::string table = platform::utf8ToCp1252(
         " a,b'k;l^cif\xC3\xADmsp~e:h*o!r\xC2\xAC" "djg\xC3\xA3ntq\xC3\xBD\xC3\xA2?\xC3\xAA-u\"v"
         "{\xC3\xAE\xC3\xB5\xC3\xA0\xC3\xB3x\xC3\xA8\xC3\xA7$\xC3\xBB\xC3\xBF\xC3\xBC}z=\xC3\xA1"
@@ -123,7 +125,7 @@ TEST(AuCrtKeysTool, BrailleChordsInModeOne) {
     }
 }
 
-TEST(AuCrtKeysTool, BrailleModeKeysAndSigns) {
+TEST_F(AuCrtKeysTool, BrailleModeKeysAndSigns) {
     const std::string cap = "chord j l", num = "chord s j k l";
     check({{"key Ctrl+Alt+F11", ""},
            {"key Ctrl+Alt+F11", ""},  // mode 2: signs
@@ -142,4 +144,35 @@ TEST(AuCrtKeysTool, BrailleModeKeysAndSigns) {
            {num, "35"},
            {"key Ctrl+Alt+F12", ""},
            {"text f", "102"}});
+}
+
+// The backend is looked up by name. An empty name is the SDL window, which
+// here has no display to open; an unknown name is refused before any backend
+// is tried.
+TEST_F(AuCrtKeysTool, BackendChosenByName) {
+    const struct {
+        const char* value;
+        bool known;
+        std::vector<const char*> says;
+    } cases[] = {
+        {"", true, {"No display", "AURIVA_PLATFORM=headless"}},
+        {"sdl", true, {"No display"}},
+        {"gtk", false, {"gtk", "sdl", "headless"}},
+        {"Headless", false, {"Headless", "sdl", "headless"}},
+    };
+    const std::string err = useSettings("") + "/stderr.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("AURIVA_PLATFORM=") + c.value);
+        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER AURIVA_PLATFORM='" +
+                              std::string(c.value) + "' '" AURIVA_KEYS_BIN "' >/dev/null 2>'" + err + "'";
+        int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        std::ifstream in(err);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        ASSERT_EQ(lines.size(), 1u);
+        for (const char* word : c.says) EXPECT_NE(lines[0].find(word), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[0].find("No display") != std::string::npos, c.known) << lines[0];
+    }
 }

@@ -2,6 +2,8 @@
 #include "test_aucrt_support.hpp"
 
 using namespace aucrt_test;
+
+class AuCrtScreen : public ConsoleTest {};
 using platform::headless::clearDrawLog;
 
 namespace {
@@ -11,7 +13,7 @@ constexpr int kW = 24, kH = 39;
 void write(const std::string& s) { AuCrt::writeText(s); }
 }  // namespace
 
-TEST(AuCrtScreen, WrapIsDeferredUntilTheNextPrintableByte) {
+TEST_F(AuCrtScreen, WrapIsDeferredUntilTheNextPrintableByte) {
     openConsole();
     write(std::string(80, 'x'));
     EXPECT_EQ(AuCrt::cursorColumn(), 81);
@@ -33,7 +35,7 @@ TEST(AuCrtScreen, WrapIsDeferredUntilTheNextPrintableByte) {
     EXPECT_EQ(row(1), "y");  // the old first row is gone
 }
 
-TEST(AuCrtScreen, LineFeedOnTheLastRowScrollsAndBlanksInTheCurrentAttribute) {
+TEST_F(AuCrtScreen, LineFeedOnTheLastRowScrollsAndBlanksInTheCurrentAttribute) {
     openConsole();
     for (int r = 1; r <= 25; ++r) {
         AuCrt::moveCursor(1, r);
@@ -50,7 +52,7 @@ TEST(AuCrtScreen, LineFeedOnTheLastRowScrollsAndBlanksInTheCurrentAttribute) {
     EXPECT_EQ(AuCrt::cursorRow(), 25);
 }
 
-TEST(AuCrtScreen, ControlBytes) {
+TEST_F(AuCrtScreen, ControlBytes) {
     openConsole();
     write("\b");  // at column 1: nothing, not even a move to the row above
     EXPECT_EQ(AuCrt::cursorColumn(), 1);
@@ -75,7 +77,7 @@ TEST(AuCrtScreen, ControlBytes) {
     EXPECT_EQ(drawn("text"), std::vector<std::string>{"text 0 156 FFFFFF 000000 JEllo"});
 }
 
-TEST(AuCrtScreen, CursorIsClampedAndClearingBlanks) {
+TEST_F(AuCrtScreen, CursorIsClampedAndClearingBlanks) {
     openConsole();
     AuCrt::moveCursor(0, 0);
     EXPECT_EQ(AuCrt::cursorColumn(), 1);
@@ -103,7 +105,7 @@ TEST(AuCrtScreen, CursorIsClampedAndClearingBlanks) {
     EXPECT_EQ(AuCrt::cursorRow(), 1);
 }
 
-TEST(AuCrtScreen, PaintingDrawsRunsOfEqualAttributeInPaletteColours) {
+TEST_F(AuCrtScreen, PaintingDrawsRunsOfEqualAttributeInPaletteColours) {
     openConsole();
     write("ab");
     AuCrt::currentAttr() = 0x1E;
@@ -122,7 +124,7 @@ TEST(AuCrtScreen, PaintingDrawsRunsOfEqualAttributeInPaletteColours) {
                              }));
 }
 
-TEST(AuCrtScreen, PaletteAndBackground) {
+TEST_F(AuCrtScreen, PaletteAndBackground) {
     openConsole();
     const char* want[16] = {"000000", "0000FF", "00FF00", "00FFFF", "FF0000", "8E008E", "442222", "C0C0C0",
                             "808080", "8080FF", "80FF80", "80FFFF", "FF8080", "FF80FF", "FFFF00", "FFFFFF"};
@@ -136,13 +138,13 @@ TEST(AuCrtScreen, PaletteAndBackground) {
     EXPECT_EQ(AuCrt::currentAttr(), 0x3F);
 }
 
-TEST(AuCrtScreen, ColoursFixedKeepTheBackground) {
+TEST_F(AuCrtScreen, ColoursFixedKeepTheBackground) {
     openConsole("[VIDEO]\nCORESFIXAS=sim\n");
     AuCrt::setBackground(4);
     EXPECT_EQ(AuCrt::currentAttr(), 0x0F);
 }
 
-TEST(AuCrtScreen, ColourMapAboveFifteenDrawsBlack) {
+TEST_F(AuCrtScreen, ColourMapAboveFifteenDrawsBlack) {
     openConsole("[VIDEO]\nTABCORES=4,20\nCORFUNDO=1\nCORLETRA=0\n");
     clearDrawLog();
     write("x");
@@ -158,7 +160,7 @@ struct ScrollCase {
 };
 }  // namespace
 
-TEST(AuCrtScreen, ScrollCopiesPixelsOnlyWhenSlowScrollIsSafe) {
+TEST_F(AuCrtScreen, ScrollCopiesPixelsOnlyWhenSlowScrollIsSafe) {
     const ScrollCase cases[] = {
         {"[VIDEO]\nLENTO=S\n", true, true},
         {"[VIDEO]\nLENTO=N\n", true, false},
@@ -199,7 +201,7 @@ TEST(AuCrtScreen, ScrollCopiesPixelsOnlyWhenSlowScrollIsSafe) {
     }
 }
 
-TEST(AuCrtScreen, CaretUnderlinesTheCursorCellWhileAKeyIsAwaited) {
+TEST_F(AuCrtScreen, CaretUnderlinesTheCursorCellWhileAKeyIsAwaited) {
     openConsole();
     write("abc");
     clearDrawLog();

@@ -3,6 +3,9 @@
 
 using namespace aucrt_test;
 
+class AuCrtSettings : public ConsoleTest {};
+class AuCrtMagnifier : public ConsoleTest {};
+
 namespace {
 
 std::vector<int> colourMap() {
@@ -14,7 +17,7 @@ const std::vector<int> kIdentity = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
 
 }  // namespace
 
-TEST(AuCrtSettings, DefaultsWithoutASettingsFile) {
+TEST_F(AuCrtSettings, DefaultsWithoutASettingsFile) {
     // No settings file anywhere: not in the Windows folder, the user's
     // folder or the installation.
     std::string empty = useSettings("");
@@ -39,7 +42,7 @@ TEST(AuCrtSettings, DefaultsWithoutASettingsFile) {
     EXPECT_TRUE(tones().empty());
 }
 
-TEST(AuCrtSettings, ColourTable) {
+TEST_F(AuCrtSettings, ColourTable) {
     const struct {
         const char* value;
         std::vector<int> first;  // the slots that differ from the identity
@@ -72,7 +75,7 @@ struct AttrCase {
 };
 }  // namespace
 
-TEST(AuCrtSettings, StartColours) {
+TEST_F(AuCrtSettings, StartColours) {
     const AttrCase cases[] = {
         {"CORFUNDO=1\nCORLETRA=14\n", 0x1E},
         {"CORLETRA=\n", 0x07},           // present but empty: the start value 7
@@ -100,7 +103,7 @@ struct SettingsCase {
 };
 }  // namespace
 
-TEST(AuCrtSettings, SwitchesZoomAndFont) {
+TEST_F(AuCrtSettings, SwitchesZoomAndFont) {
     const SettingsCase cases[] = {
         {"[VIDEO]\nCORESFIXAS=s\nLENTO=Sim\n", 1920, 1040, [](const AuCrt::Settings& s) { return s.coloursFixed && s.blitScroll; }},
         {"[VIDEO]\nCORESFIXAS=N\nLENTO=x\n", 1920, 1040, [](const AuCrt::Settings& s) { return !s.coloursFixed && !s.blitScroll; }},
@@ -134,7 +137,7 @@ TEST(AuCrtSettings, SwitchesZoomAndFont) {
     }
 }
 
-TEST(AuCrtSettings, MaximizedWindowAndFontInUse) {
+TEST_F(AuCrtSettings, MaximizedWindowAndFontInUse) {
     openConsole("[VIDEO]\nCANTOTELA=N\nALTURALETRA=20\nLARGURALETRA=11\n");
     EXPECT_EQ(drawn("show"), std::vector<std::string>{"show maximized"});
     AuCrt::writeText("x");
@@ -143,7 +146,7 @@ TEST(AuCrtSettings, MaximizedWindowAndFontInUse) {
     EXPECT_EQ(drawn("text").back(), "text 11 0 FFFFFF 000000 y");
 }
 
-TEST(AuCrtSettings, BrailleModeFromTheFirstCharacter) {
+TEST_F(AuCrtSettings, BrailleModeFromTheFirstCharacter) {
     const struct {
         const char* value;
         int mode;
@@ -161,7 +164,7 @@ TEST(AuCrtSettings, BrailleModeFromTheFirstCharacter) {
 
 // ---------------------------------------------------------------- magnifier
 
-TEST(AuCrtMagnifier, ZoomsIntoASnapshotAroundTheMouse) {
+TEST_F(AuCrtMagnifier, ZoomsIntoASnapshotAroundTheMouse) {
     openConsole();
     AuCrt::writeText("lupa");
     platform::headless::clearDrawLog();
@@ -183,7 +186,7 @@ TEST(AuCrtMagnifier, ZoomsIntoASnapshotAroundTheMouse) {
     EXPECT_EQ(drawn("stretch").size(), 2u);
 }
 
-TEST(AuCrtMagnifier, FactorsOneToSevenAndZero) {
+TEST_F(AuCrtMagnifier, FactorsOneToSevenAndZero) {
     const struct {
         const char* amplif;
         const char* stretch;

@@ -11,24 +11,62 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace aucrt_test {
 
-// A private Windows folder holding `ini` as AURIVA.INI, so that no settings
-// file of the machine or the installation takes part.
-inline std::string useSettings(const std::string& ini) {
+// The running test's own folder for settings files, scripts and dumps.
+inline std::filesystem::path testFolder() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string("aucrt-") + info->test_suite_name() + "-" + info->name();
     for (char& ch : name)
         if (ch == '/') ch = '_';
-    auto dir = std::filesystem::temp_directory_path() / name;
+    return std::filesystem::temp_directory_path() / name;
+}
+
+// A private Windows folder holding `ini` as AURIVA.INI, so that no settings
+// file of the machine or the installation takes part.
+inline std::string useSettings(const std::string& ini) {
+    auto dir = testFolder();
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "AURIVA.INI", std::ios::binary) << ini;
     ::setenv("AURIVA_WINDIR", dir.c_str(), 1);
     return dir.string();
 }
+
+// Every console test gives back what it changed for the tests after it: the
+// environment variables the tests set, and its folder, which a failing test
+// keeps for a look.
+class ConsoleTest : public ::testing::Test {
+protected:
+    ConsoleTest() {
+        for (const char* name : kChanged) {
+            const char* value = std::getenv(name);
+            saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    void TearDown() override {
+        for (std::size_t i = 0; i < saved_.size(); ++i) {
+            if (saved_[i]) ::setenv(kChanged[i], saved_[i]->c_str(), 1);
+            else ::unsetenv(kChanged[i]);
+        }
+        const auto dir = testFolder();
+        if (!std::filesystem::exists(dir)) return;
+        if (HasFailure()) {
+            ADD_FAILURE() << "the test's files are kept in " << dir.string();
+            return;
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+
+private:
+    static constexpr const char* kChanged[] = {"AURIVA_WINDIR", "AURIVA_HOME", "HOME", "AURIVA_CLOCK",
+                                               "AURIVA_SCREEN"};
+    std::vector<std::optional<std::string>> saved_;
+};
 
 // The window, created with these settings.
 inline void openConsole(const std::string& ini = "") {

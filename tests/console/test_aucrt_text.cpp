@@ -7,7 +7,9 @@
 
 using namespace aucrt_test;
 
-TEST(AuCrtText, WritesToStandardOutputShowAtOnce) {
+class AuCrtText : public ConsoleTest {};
+
+TEST_F(AuCrtText, WritesToStandardOutputShowAtOnce) {
     useSettings("");
     AuCrt::initialize();
     std::cout << "abc";
@@ -22,7 +24,7 @@ TEST(AuCrtText, WritesToStandardOutputShowAtOnce) {
     EXPECT_EQ(row(3), "\xE7\xE3o 42");
 }
 
-TEST(AuCrtText, OutputHandlesWindowMessages) {
+TEST_F(AuCrtText, OutputHandlesWindowMessages) {
     useSettings("");
     AuCrt::initialize();
     std::cout << "x";
@@ -40,7 +42,7 @@ TEST(AuCrtText, OutputHandlesWindowMessages) {
     EXPECT_EQ(drainKeys(), std::vector<int>{'k'});
 }
 
-TEST(AuCrtText, ReadLineWithBackspaceAndF1) {
+TEST_F(AuCrtText, ReadLineWithBackspaceAndF1) {
     openConsole();
     platform::headless::addScript("text x\nkey Backspace\ntext y\nkey F1\nkey Enter\n");
     char buffer[128];
@@ -52,7 +54,7 @@ TEST(AuCrtText, ReadLineWithBackspaceAndF1) {
     EXPECT_EQ(AuCrt::cursorColumn(), 1);
 }
 
-TEST(AuCrtText, ReadLineStopsStoringAtSizeMinusTwo) {
+TEST_F(AuCrtText, ReadLineStopsStoringAtSizeMinusTwo) {
     openConsole();
     // Typed in pieces: one line of the script arrives at once, and the key
     // queue holds 64 bytes.
@@ -74,7 +76,7 @@ TEST(AuCrtText, ReadLineStopsStoringAtSizeMinusTwo) {
     EXPECT_EQ(one[1], '-');
 }
 
-TEST(AuCrtText, StandardInputReadsTypedLines) {
+TEST_F(AuCrtText, StandardInputReadsTypedLines) {
     useSettings("");
     AuCrt::initialize();
     platform::headless::addScript("text primeira\nkey Enter\ntext 12 s\xC3\xA3o\nkey Enter\n");
@@ -89,7 +91,7 @@ TEST(AuCrtText, StandardInputReadsTypedLines) {
     EXPECT_EQ(row(2), "12 s\xE3o");
 }
 
-TEST(AuCrtText, Clipboard) {
+TEST_F(AuCrtText, Clipboard) {
     openConsole();
     AuCrt::copyToClipboard(std::string("corta\0aqui", 10));
     std::string got;
@@ -120,7 +122,7 @@ TEST(AuCrtText, Clipboard) {
     EXPECT_STREQ(buffer, "");
 }
 
-TEST(AuCrtText, DateAndTimeParts) {
+TEST_F(AuCrtText, DateAndTimeParts) {
     ::setenv("AURIVA_CLOCK", "2026-12-20T23:59:58", 1);  // a Sunday
     std::uint16_t y, mo, d, wd, h, mi, s, cs;
     AuCrt::getDateParts(y, mo, d, wd);
@@ -140,7 +142,7 @@ TEST(AuCrtText, DateAndTimeParts) {
     EXPECT_EQ(wd, 1);
 }
 
-TEST(AuCrtText, ExitHandlerRetitlesAndLetsTheDesktopHaveTheWindow) {
+TEST_F(AuCrtText, ExitHandlerRetitlesAndLetsTheDesktopHaveTheWindow) {
     useSettings("");
     AuCrt::initialize();
     std::cout << "fim";
@@ -156,7 +158,7 @@ TEST(AuCrtText, ExitHandlerRetitlesAndLetsTheDesktopHaveTheWindow) {
     EXPECT_EQ(row(1), "fim");
 }
 
-TEST(AuCrtText, ClosingKeepsTheFinalScreenForTheDump) {
+TEST_F(AuCrtText, ClosingKeepsTheFinalScreenForTheDump) {
     std::string dump = useSettings("") + "/screen.txt";
     std::filesystem::remove(dump);
     EXPECT_EXIT(

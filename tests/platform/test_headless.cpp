@@ -1,7 +1,13 @@
+#include "SavedEnvironment.hpp"
 #include "platform/Platform.hpp"
 #include "platform/headless/Headless.hpp"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace platform;
 
@@ -133,6 +139,7 @@ TEST(Headless, UsedUpScriptAsksToClose) {
 }
 
 TEST(Headless, ClockStartsAtTheGivenTime) {
+    platformtest::SavedEnvironment environment({"AURIVA_CLOCK"});
     ::setenv("AURIVA_CLOCK", "2026-12-18T23:59:59", 1);
     LocalTime t = localTime();
     EXPECT_EQ(t.year, 2026);
@@ -143,4 +150,33 @@ TEST(Headless, ClockStartsAtTheGivenTime) {
     EXPECT_EQ(t.hour, 0);
     EXPECT_EQ(t.second, 0);
     EXPECT_EQ(t.millisecond, 500);
+}
+
+TEST(Headless, ResetStartsAFreshBackendFromTheEnvironment) {
+    // What a run leaves behind: a window, sound, drawing, time gone by, script left.
+    Window w = createWindow("t", 400, 300, recordProc);
+    showWindow(w, false);
+    beep();
+    sleepMs(500);
+    headless::addScript("key F5\n");
+    const auto dir = std::filesystem::temp_directory_path() / ("auriva-reset-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "keys.txt") << "key Esc\n";
+    platformtest::SavedEnvironment environment({"AURIVA_KEYS"});
+    ::setenv("AURIVA_KEYS", (dir / "keys.txt").c_str(), 1);
+
+    platform::reset();
+    EXPECT_EQ(headless::nowMicros(), 0u);
+    EXPECT_TRUE(headless::soundLog().empty());
+    EXPECT_TRUE(headless::drawLog().empty());
+    EXPECT_EQ(headless::scriptLinesLeft(), 1u);  // the file's line, not the one added before
+    EXPECT_EQ(windowTitle(w), "");
+
+    seen.clear();
+    Window again = createWindow("t", 400, 300, recordProc);
+    EXPECT_EQ(again, w);  // numbered as at start
+    showWindow(again, false);
+    pumpUntil(WM_KEYDOWN);
+    EXPECT_EQ(seen.back().wParam, WParam(VK_ESCAPE));
+    std::filesystem::remove_all(dir);
 }

@@ -1,3 +1,4 @@
+#include "SavedEnvironment.hpp"
 #include "platform/Platform.hpp"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ protected:
         std::ofstream(p, std::ios::binary) << text;
     }
     fs::path dir;
+    platformtest::SavedEnvironment environment{{"AURIVA_HOME", "AURIVA_WINDIR"}};
 };
 
 TEST_F(Files, TextFilesAreUtf8WhenValidElseCp1252) {

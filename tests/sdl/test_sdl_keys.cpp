@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <thread>
 
 using namespace sdlfix;
@@ -250,15 +251,38 @@ TEST_F(SdlKeys, PostFromAnotherThreadEndsAWait) {
     EXPECT_EQ(m.message, platform::WM_STOPSPEECH);
 }
 
-// Each case runs in a process of its own: SDL is started at most once.
-TEST(SdlNoDisplay, UnknownDriverSaysWhy) {
+// Each case changes what SDL sees of the desktop. The tests after it get the
+// environment back, and SDL stopped as the refused start may have left it running.
+class SdlNoDisplay : public ::testing::Test {
+protected:
+    SdlNoDisplay() {
+        for (const char* name : kNames) {
+            const char* value = std::getenv(name);
+            saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    ~SdlNoDisplay() override {
+        SDL_Quit();
+        for (std::size_t i = 0; i < saved_.size(); ++i) {
+            if (saved_[i]) setenv(kNames[i], saved_[i]->c_str(), 1);
+            else unsetenv(kNames[i]);
+        }
+    }
+
+private:
+    static constexpr const char* kNames[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
+                                             "DBUS_SESSION_BUS_ADDRESS"};
+    std::vector<std::optional<std::string>> saved_;
+};
+
+TEST_F(SdlNoDisplay, UnknownDriverSaysWhy) {
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
     std::string why;
     EXPECT_EQ(platform::makeSdlBackend(why), nullptr);
     EXPECT_FALSE(why.empty());
 }
 
-TEST(SdlNoDisplay, NoDesktopAtAll) {
+TEST_F(SdlNoDisplay, NoDesktopAtAll) {
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
@@ -267,7 +291,7 @@ TEST(SdlNoDisplay, NoDesktopAtAll) {
     EXPECT_NE(why.find("DISPLAY"), std::string::npos) << why;
 }
 
-TEST(SdlNoDisplay, AnInvisibleFallbackIsNoDisplay) {
+TEST_F(SdlNoDisplay, AnInvisibleFallbackIsNoDisplay) {
     // No X server there and no Wayland socket: SDL would settle for its
     // off-screen driver.
     unsetenv("SDL_VIDEODRIVER");

@@ -49,13 +49,9 @@ std::string hex(Rgb c) {
     return buf;
 }
 
-class HeadlessBackend;
-HeadlessBackend* g_instance = nullptr;
-
 class HeadlessBackend final : public Backend {
 public:
     HeadlessBackend() {
-        g_instance = this;
         startClock();
         const char* keys = std::getenv("AURIVA_KEYS");
         if (keys && *keys) {
@@ -73,6 +69,10 @@ public:
         if (const char* log = std::getenv("AURIVA_SOUNDLOG"); log && *log) {
             soundFile_ = std::fopen(log, "wb");
         }
+    }
+
+    ~HeadlessBackend() override {
+        if (soundFile_) std::fclose(soundFile_);
     }
 
     const char* name() const override { return "headless"; }
@@ -143,7 +143,6 @@ public:
     void wake() override {}
 
     std::uint64_t now() const { return now_; }
-    void advance(std::uint64_t micros) { now_ += micros; }
 
     // ------------------------------------------------------------ windows
     void createNativeWindow(Window w, const std::string&, int width, int height) override {
@@ -625,25 +624,25 @@ private:
     std::FILE* soundFile_ = nullptr;
 };
 
+// The backend in use, when it is this one.
+HeadlessBackend* current() { return dynamic_cast<HeadlessBackend*>(&backend()); }
+
 HeadlessBackend& instance() {
-    backend();
-    if (!g_instance) {
+    HeadlessBackend* b = current();
+    if (!b) {
         std::fprintf(stderr, "headless test API used without AURIVA_PLATFORM=headless\n");
         std::abort();
     }
-    return *g_instance;
+    return *b;
 }
 
 }  // namespace
 
-std::unique_ptr<Backend> makeHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
+std::unique_ptr<Backend> makeHeadlessBackend(std::string&) { return std::make_unique<HeadlessBackend>(); }
 
 namespace headless {
 
-bool active() {
-    backend();
-    return g_instance != nullptr;
-}
+bool active() { return current() != nullptr; }
 void addScript(const std::string& lines) { instance().addScript(lines); }
 std::size_t scriptLinesLeft() { return instance().linesLeft(); }
 std::vector<std::string> soundLog() { return instance().soundLines_; }
@@ -656,7 +655,6 @@ std::vector<std::string> drawLog() { return instance().drawLines_; }
 void clearDrawLog() { instance().drawLines_.clear(); }
 std::vector<std::string> messageBoxes() { return instance().boxes_; }
 std::uint64_t nowMicros() { return instance().now(); }
-void advanceMs(std::uint64_t ms) { instance().advance(ms * 1000); }
 void setWorkArea(int width, int height) { instance().work_ = {0, 0, width, height}; }
 void setActive(bool a) { instance().active_ = a; }
 void setClipboardBusy(bool busy) { instance().clipboardBusy_ = busy; }

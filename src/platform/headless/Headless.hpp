@@ -1,6 +1,8 @@
-// In-process control of the headless backend, for tests. Selecting the
-// backend is still done by AURIVA_PLATFORM=headless (the test runner sets it);
-// these calls only make sense when it is the one in use.
+// In-process control of the headless backend, for tests. The backend is
+// chosen by AURIVA_PLATFORM=headless (the test runner sets it);
+// these calls only make sense when it is the one in use. Everything it holds
+// goes with platform::reset(): the next backend starts its clock from
+// AURIVA_CLOCK and reads AURIVA_KEYS and AURIVA_SOUNDLOG again, as at start.
 #pragma once
 
 #include "../Platform.hpp"
@@ -36,7 +38,6 @@ std::vector<std::string> messageBoxes();  // "caption: text"
 
 // The virtual clock in microseconds since start.
 std::uint64_t nowMicros();
-void advanceMs(std::uint64_t ms);
 
 void setWorkArea(int width, int height);
 void setActive(bool active);      // whether the window counts as the active one

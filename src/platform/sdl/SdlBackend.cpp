@@ -65,21 +65,33 @@ struct NativeWindow {
     Rect caretRect() const { return {caretX, caretY, caretX + caretW, caretY + caretH}; }
 };
 
-class SdlBackend;
-SdlBackend* g_sdl = nullptr;
-
-void shutdownAudio();
-
 class SdlBackend final : public Backend {
 public:
     explicit SdlBackend(Uint32 wakeType) : wakeType_(wakeType) {
-        g_sdl = this;
         const char* drv = SDL_GetCurrentVideoDriver();
         headlessDriver_ = drv && (std::strcmp(drv, "dummy") == 0 || std::strcmp(drv, "offscreen") == 0);
-        std::atexit(shutdownAudio);
+    }
+
+    // SDL is left as before it started, so that another backend can start it again.
+    ~SdlBackend() override {
+        stopSound();
+        for (auto& [id, snap] : snapshots_) SDL_FreeSurface(snap);
+        snapshots_.clear();
+        for (auto& [id, nw] : wins_) {
+            if (nw.window) SDL_DestroyWindow(nw.window);
+            if (nw.canvas) SDL_FreeSurface(nw.canvas);
+        }
+        wins_.clear();
+        bySdl_.clear();
+        fonts_.clear();
+        stock_.reset();
+        if (TTF_WasInit()) TTF_Quit();  // the fonts opened it, and they are closed
+        SDL_StopTextInput();
+        SDL_Quit();
     }
 
     const char* name() const override { return "sdl"; }
+    void stop() override { stopSound(); }
 
     // ------------------------------------------------------------ events
     void poll() override {
@@ -606,17 +618,16 @@ private:
     Audio audio_;
 };
 
-void shutdownAudio() {
-    if (g_sdl) g_sdl->stopSound();
-}
+// The backend in use, when it is this one.
+SdlBackend* current() { return dynamic_cast<SdlBackend*>(&backend()); }
 
 SdlBackend& instance() {
-    backend();
-    if (!g_sdl) {
+    SdlBackend* b = current();
+    if (!b) {
         std::fprintf(stderr, "SDL test API used without AURIVA_PLATFORM=sdl\n");
         std::abort();
     }
-    return *g_sdl;
+    return *b;
 }
 
 }  // namespace
@@ -661,10 +672,7 @@ std::unique_ptr<Backend> makeSdlBackend(std::string& why) {
 
 namespace sdltest {
 
-bool active() {
-    backend();
-    return g_sdl != nullptr;
-}
+bool active() { return current() != nullptr; }
 std::uint32_t sdlWindowId(Window w) { return instance().sdlId(w); }
 Rgb pixel(Window w, int x, int y) { return instance().pixel(w, x, y); }
 std::string fontFile(Font f) { return instance().fontFile(f); }

@@ -22,7 +22,10 @@ struct Match {
 using platform::names::lowerAscii;
 
 bool fcMatch(const std::string& family, int weight, Match& m) {
-    static bool ready = [] {
+    // Once a process, and kept across resets on purpose: fontconfig only
+    // holds the system's font list, which no backend changes, and SDL can
+    // be quit and started again without it.
+    static const bool ready = [] {
         if (!FcInit()) return false;
         std::atexit(FcFini);  // fontconfig's caches go back before the leak check
         return true;
