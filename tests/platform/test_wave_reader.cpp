@@ -1,3 +1,4 @@
+#include "WaveBytes.hpp"
 #include "platform/WaveFile.hpp"
 
 #include <gtest/gtest.h>
@@ -6,42 +7,24 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
-#include <utility>
 #include <vector>
 
 using namespace platform::wavefile;
+using testwave::le16;
+using testwave::le32;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void put16(Bytes& b, std::uint32_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(Bytes& b, std::uint32_t v) {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
-void putId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
+using Bytes = std::string;
 
 // A chunk whose stated size may lie (-1: the body's own size).
-void chunk(Bytes& b, const char* id, const Bytes& body, std::int64_t stated = -1) {
-    putId(b, id);
-    put32(b, static_cast<std::uint32_t>(stated < 0 ? std::int64_t(body.size()) : stated));
-    b.insert(b.end(), body.begin(), body.end());
+Bytes chunk(const char* id, const Bytes& body, std::int64_t stated = -1) {
+    return Bytes(id, 4) + le32(static_cast<std::uint32_t>(stated < 0 ? std::int64_t(body.size()) : stated)) + body;
 }
 
 Bytes fmtBody(std::uint32_t rate, std::uint16_t bits, std::uint16_t channels, std::size_t extra = 0) {
-    Bytes f;
-    put16(f, 1);
-    put16(f, channels);
-    put32(f, rate);
-    put32(f, rate * channels * (bits / 8));
-    put16(f, static_cast<std::uint16_t>(channels * (bits / 8)));
-    put16(f, bits);
-    f.resize(f.size() + extra, 0);
-    return f;
+    const auto align = static_cast<std::uint16_t>(channels * (bits / 8));
+    return le16(1) + le16(channels) + le32(rate) + le32(rate * align) + le16(align) + le16(bits) + Bytes(extra, '\0');
 }
 
 struct Piece {
@@ -53,13 +36,13 @@ struct Piece {
 // "RIFF", its size, then the tag and the chunks as given, and any loose bytes.
 Bytes image(std::initializer_list<Piece> chunks, const char* riff = "RIFF", const char* tag = "WAVE",
             const Bytes& tail = {}) {
-    Bytes body;
-    putId(body, tag);
-    for (auto& c : chunks) chunk(body, c.id, c.body, c.stated);
-    body.insert(body.end(), tail.begin(), tail.end());
-    Bytes out;
-    chunk(out, riff, body);
-    return out;
+    Bytes body(tag, 4);
+    for (auto& c : chunks) body += chunk(c.id, c.body, c.stated);
+    return chunk(riff, body + tail);
+}
+
+Image readAll(const Bytes& b, const Rules& rules = {}) {
+    return read(reinterpret_cast<const std::uint8_t*>(b.data()), b.size(), rules);
 }
 
 const Bytes kFmt8 = fmtBody(11025, 8, 1);
@@ -72,7 +55,7 @@ Bytes cut(Bytes b, std::size_t n) {
 }  // namespace
 
 TEST(WaveReader, ReadsFormatAndDataSpanOrNamesTheFault) {
-    const Bytes samples(300, 0x90);
+    const Bytes samples(300, '\x90');
     struct Case {
         const char* what;
         Bytes bytes;
@@ -84,9 +67,9 @@ TEST(WaveReader, ReadsFormatAndDataSpanOrNamesTheFault) {
         {"16-bit stereo, 18-byte format record", image({{"fmt ", fmtBody(22050, 16, 2, 2)}, {"data", samples}}),
          Fault::None, true, 46, 300, 300},
         {"chunks before data, one of odd size with no pad byte",
-         image({{"fmt ", kFmt8}, {"LIST", Bytes(7, 'x')}, {"fact", Bytes(4)}, {"data", samples}}), Fault::None, true,
-         44 + 15 + 12, 300, 300},
-        {"odd data chunk last", image({{"fmt ", kFmt8}, {"data", Bytes(3, 1)}}), Fault::None, true, 44, 3, 3},
+         image({{"fmt ", kFmt8}, {"LIST", Bytes(7, 'x')}, {"fact", Bytes(4, '\0')}, {"data", samples}}), Fault::None,
+         true, 44 + 15 + 12, 300, 300},
+        {"odd data chunk last", image({{"fmt ", kFmt8}, {"data", Bytes(3, '\x01')}}), Fault::None, true, 44, 3, 3},
         {"empty data chunk", image({{"fmt ", kFmt8}, {"data", {}}}), Fault::None, true, 44, 0, 0},
         {"no WAVE tag is not looked at", image({{"fmt ", kFmt8}, {"data", samples}}, "RIFF", "AVI "), Fault::None,
          true, 44, 300, 300},
@@ -94,37 +77,33 @@ TEST(WaveReader, ReadsFormatAndDataSpanOrNamesTheFault) {
         {"eleven bytes", cut(image({{"fmt ", kFmt8}}), 11), Fault::NotRiff, false, 0, 0, 0},
         {"RIFX", image({{"fmt ", kFmt8}, {"data", samples}}, "RIFX"), Fault::NotRiff, false, 0, 0, 0},
         {"fmt header cut", cut(image({{"fmt ", kFmt8}}), 17), Fault::NoFormat, false, 0, 0, 0},
-        {"fmt not first", image({{"LIST", Bytes(4)}, {"fmt ", kFmt8}, {"data", samples}}), Fault::NoFormat, false, 0,
-         0, 0},
+        {"fmt not first", image({{"LIST", Bytes(4, '\0')}, {"fmt ", kFmt8}, {"data", samples}}), Fault::NoFormat,
+         false, 0, 0, 0},
         {"upper-case chunk names need AnyCase", image({{"FMT ", kFmt8}, {"data", samples}}), Fault::NoFormat, false,
          0, 0, 0},
-        {"fmt too short: the walk goes on", image({{"fmt ", Bytes(8)}, {"data", samples}}), Fault::FormatTooShort,
+        {"fmt too short: the walk goes on", image({{"fmt ", Bytes(8, '\0')}, {"data", samples}}), Fault::FormatTooShort,
          true, 36, 300, 300},
         {"fmt past the end", image({{"fmt ", kFmt8, 70000}}), Fault::ChunkPastEnd, false, 0, 0, 0},
         {"fmt body cut", cut(image({{"fmt ", kFmt8}}), 33), Fault::ChunkPastEnd, false, 0, 0, 0},
-        {"no data chunk", image({{"fmt ", kFmt8}, {"junk", Bytes(20)}}), Fault::NoData, false, 0, 0, 0},
-        {"chunk header cut", image({{"fmt ", kFmt8}}, "RIFF", "WAVE", {'L', 'I', 'S'}), Fault::NoData, false, 0, 0,
+        {"no data chunk", image({{"fmt ", kFmt8}, {"junk", Bytes(20, '\0')}}), Fault::NoData, false, 0, 0, 0},
+        {"chunk header cut", image({{"fmt ", kFmt8}}, "RIFF", "WAVE", "LIS"), Fault::NoData, false, 0, 0,
          0},
-        {"skipped chunk past the end", image({{"fmt ", kFmt8}, {"LIST", Bytes(20), 500}}), Fault::ChunkPastEnd,
+        {"skipped chunk past the end", image({{"fmt ", kFmt8}, {"LIST", Bytes(20, '\0'), 500}}), Fault::ChunkPastEnd,
          false, 0, 0, 0},
-        {"skipped chunk size near 4 GiB does not wrap", image({{"fmt ", kFmt8}, {"LIST", Bytes(20), 0xFFFFFFF0}}),
+        {"skipped chunk size near 4 GiB does not wrap", image({{"fmt ", kFmt8}, {"LIST", Bytes(20, '\0'), 0xFFFFFFF0}}),
          Fault::ChunkPastEnd, false, 0, 0, 0},
         {"a pad byte after an odd chunk is read as the next chunk",
-         image({{"fmt ", kFmt8}, {"LIST", Bytes(7, 'x')}}, "RIFF", "WAVE", [&] {
-             Bytes pad{0};
-             chunk(pad, "data", samples);
-             return pad;
-         }()),
+         image({{"fmt ", kFmt8}, {"LIST", Bytes(7, 'x')}}, "RIFF", "WAVE", Bytes(1, '\0') + chunk("data", samples)),
          Fault::ChunkPastEnd, false, 0, 0, 0},
         {"data past the end: the span is what is there", image({{"fmt ", kFmt8}, {"data", samples, 5000}}),
          Fault::DataPastEnd, true, 44, 5000, 300},
         {"data size near 4 GiB", image({{"fmt ", kFmt8}, {"data", samples, 0xFFFFFFFF}}), Fault::DataPastEnd, true,
          44, 0xFFFFFFFF, 300},
-        {"short fmt and data past the end: the first fault", image({{"fmt ", Bytes(8)}, {"data", samples, 5000}}),
+        {"short fmt and data past the end: the first fault", image({{"fmt ", Bytes(8, '\0')}, {"data", samples, 5000}}),
          Fault::FormatTooShort, true, 36, 5000, 300},
     };
     for (auto& c : cases) {
-        const Image im = read(c.bytes.data(), c.bytes.size());
+        const Image im = readAll(c.bytes);
         EXPECT_EQ(im.fault, c.fault) << c.what;
         EXPECT_EQ(im.found, c.found) << c.what;
         EXPECT_EQ(im.data.offset, c.dataOffset) << c.what;
@@ -135,8 +114,8 @@ TEST(WaveReader, ReadsFormatAndDataSpanOrNamesTheFault) {
 }
 
 TEST(WaveReader, FormatRecordAndTags) {
-    const Bytes stereo = image({{"fmt ", fmtBody(22050, 16, 2, 2)}, {"data", Bytes(8)}});
-    Image im = read(stereo.data(), stereo.size());
+    const Bytes stereo = image({{"fmt ", fmtBody(22050, 16, 2, 2)}, {"data", Bytes(8, '\0')}});
+    Image im = readAll(stereo);
     EXPECT_EQ(im.format.formatTag, 1);
     EXPECT_EQ(im.format.channels, 2);
     EXPECT_EQ(im.format.sampleRate, 22050u);
@@ -148,12 +127,12 @@ TEST(WaveReader, FormatRecordAndTags) {
     EXPECT_EQ(im.riffSize, stereo.size() - 8);
     EXPECT_TRUE(im.wave);
 
-    const Bytes avi = image({{"fmt ", kFmt8}, {"data", Bytes(8)}}, "RIFF", "AVI ");
-    EXPECT_FALSE(read(avi.data(), avi.size()).wave);
+    const Bytes avi = image({{"fmt ", kFmt8}, {"data", Bytes(8, '\0')}}, "RIFF", "AVI ");
+    EXPECT_FALSE(readAll(avi).wave);
 }
 
 TEST(WaveReader, LettersMatchInAnyCaseOnlyWhenAsked) {
-    const Bytes lower = image({{"FMT ", kFmt8}, {"Data", Bytes(8)}}, "riff");
+    const Bytes lower = image({{"FMT ", kFmt8}, {"Data", Bytes(8, '\0')}}, "riff");
     struct Case {
         Rules rules;
         Fault fault;
@@ -162,14 +141,14 @@ TEST(WaveReader, LettersMatchInAnyCaseOnlyWhenAsked) {
         {{Letters::AnyCase, Letters::Exact}, Fault::NoFormat},
         {{Letters::Exact, Letters::AnyCase}, Fault::NotRiff},
     };
-    for (auto& c : cases) EXPECT_EQ(read(lower.data(), lower.size(), c.rules).fault, c.fault);
+    for (auto& c : cases) EXPECT_EQ(readAll(lower, c.rules).fault, c.fault);
 
     // With exact letters "DATA" is just another chunk, walked past.
-    const Bytes two = image({{"fmt ", kFmt8}, {"DATA", Bytes(4)}, {"data", Bytes(6)}});
-    const Image exact = read(two.data(), two.size());
+    const Bytes two = image({{"fmt ", kFmt8}, {"DATA", Bytes(4, '\0')}, {"data", Bytes(6, '\0')}});
+    const Image exact = readAll(two);
     EXPECT_EQ(exact.data.offset, 44u + 12);
     EXPECT_EQ(exact.data.bytes, 6u);
-    const Image any = read(two.data(), two.size(), {Letters::AnyCase, Letters::AnyCase});
+    const Image any = readAll(two, {Letters::AnyCase, Letters::AnyCase});
     EXPECT_EQ(any.data.offset, 44u);
     EXPECT_EQ(any.data.bytes, 4u);
 }
@@ -177,12 +156,14 @@ TEST(WaveReader, LettersMatchInAnyCaseOnlyWhenAsked) {
 // A file reader hands in the start of the file and reads on as told; the
 // result is the same as reading the whole image.
 TEST(WaveReader, StartOfAnImageAsksForWhatItNeeds) {
-    const Bytes whole = image({{"fmt ", fmtBody(11025, 8, 1, 2)}, {"LIST", Bytes(301, 'x')}, {"data", Bytes(900)}});
+    const Bytes whole =
+        image({{"fmt ", fmtBody(11025, 8, 1, 2)}, {"LIST", Bytes(301, 'x')}, {"data", Bytes(900, '\0')}});
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(whole.data());
     std::vector<std::size_t> asked;
     std::size_t have = 0;
     Image im;
     for (;;) {
-        im = read(whole.data(), have, {}, whole.size());
+        im = read(bytes, have, {}, whole.size());
         if (im.fault != Fault::NeedMore) break;
         ASSERT_GT(im.needed, have);
         ASSERT_LE(im.needed, whole.size());
@@ -196,7 +177,7 @@ TEST(WaveReader, StartOfAnImageAsksForWhatItNeeds) {
     EXPECT_EQ(im.format.sampleRate, 11025u);
 
     // A full size that ends before the data's end cuts the span as a short image would.
-    const Image shorter = read(whole.data(), 400, {}, 400);
+    const Image shorter = read(bytes, 400, {}, 400);
     EXPECT_EQ(shorter.fault, Fault::DataPastEnd);
     EXPECT_EQ(shorter.data.bytes, 45u);
 }
@@ -213,7 +194,7 @@ TEST(WaveWriter, HeaderReadsBackAsWritten) {
         {11025, 1, 8, 1, 7},
     };
     for (auto& c : cases) {
-        Bytes b(kHeaderBytes + c.dataBytes, 0x80);
+        std::vector<std::uint8_t> b(kHeaderBytes + c.dataBytes, 0x80);
         writeHeader(b.data(), c.dataBytes, c.rate, c.channels, c.bits, c.blockAlign);
         const Image im = read(b.data(), b.size(), {Letters::Exact, Letters::Exact});
         const std::string what = std::to_string(c.rate) + " " + std::to_string(c.bits);
