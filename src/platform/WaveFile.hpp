@@ -34,7 +34,7 @@ enum class Fault {
     ChunkPastEnd,    // "fmt " or a chunk before "data" claims more bytes than the image holds
     NoData,          // the chunks end, or a chunk header is cut, before any "data"
     DataPastEnd,     // "data" claims more than the image holds: its span is what the image does hold
-    NeedMore,        // only the start of the image was given: `needed` bytes of it must be
+    NeedMore,        // only the start of the image was given, and the first `needed` bytes are wanted
 };
 
 // Where a chunk's bytes are: `offset` from the image's start, the size the
@@ -49,19 +49,21 @@ struct Image {
     Fault fault = Fault::NotRiff;
     std::uint32_t riffSize = 0;  // as stated: the image's length less 8
     bool wave = false;           // "WAVE" follows the RIFF size (no caller insists on it)
-    bool found = false;  // the "data" chunk was reached: `data` holds its span, whatever `fault` says
-    Format format;       // read when the "fmt " chunk holds 16 bytes or more
+    bool found = false;          // "data" was reached: `data` holds its span, whatever `fault` says
+    Format format;               // read when the "fmt " chunk holds 16 bytes or more
     Span formatChunk, data;
-    std::size_t needed = 0;  // with NeedMore
+    std::size_t needed = 0;      // with NeedMore
     // Usable as a sound: nothing wrong, or nothing but a data chunk cut short.
     bool playable() const { return fault == Fault::None || fault == Fault::DataPastEnd; }
 };
 
+// How the four-letter identifiers must match: each reader keeps what the
+// files it reads have always been allowed to hold.
 enum class Letters { Exact, AnyCase };
 
 struct Rules {
-    Letters riff = Letters::AnyCase;   // the "RIFF" tag
-    Letters chunks = Letters::Exact;   // "fmt " and "data"
+    Letters riff = Letters::AnyCase;  // the "RIFF" tag
+    Letters chunks = Letters::Exact;  // "WAVE", "fmt " and "data"
 };
 
 // Reads the header of an image of `fullSize` bytes whose first `size` are at

@@ -40,8 +40,8 @@ Player& player() {
 
 namespace wavefile = platform::wavefile;
 
-// The images the program builds, and the recordings any tool may have
-// written: identifiers in any case.
+// Images in memory may spell their identifiers in any case; files must
+// spell "fmt " and "data" as written here.
 constexpr wavefile::Rules kImageRules{wavefile::Letters::AnyCase, wavefile::Letters::AnyCase};
 
 int waveOpenDevice() {
