@@ -1,6 +1,7 @@
 #include "VoiceUnits.hpp"
 
 #include "platform/Platform.hpp"
+#include "platform/WaveFile.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -24,16 +25,6 @@ std::string upper(std::string s) {
 bool endsWith(const std::string& s, const char* tail) {
     const std::size_t n = std::strlen(tail);
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
-}
-
-bool sameLetters(const char* a, const char* b) {
-    for (int i = 0; i < 4; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 32);
-        if (y >= 'a' && y <= 'z') y = char(y - 32);
-        if (x != y) return false;
-    }
-    return true;
 }
 
 std::uint32_t le32(const unsigned char* p) {
@@ -90,34 +81,19 @@ std::string encodeIndexRecord(const IndexRecord& rec) {
 bool findWaveData(const std::string& fileName, std::vector<std::uint8_t>* samples) {
     std::ifstream in(platform::hostPath(fileName), std::ios::binary);
     if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0);
-    unsigned char head[20];
-    if (size < 20 || !in.read(reinterpret_cast<char*>(head), 20)) return false;
-    if (!sameLetters(reinterpret_cast<const char*>(head), "RIFF") ||
-        !sameLetters(reinterpret_cast<const char*>(head + 12), "fmt "))
-        return false;
-    std::streamoff pos = 20 + std::streamoff(le32(head + 16));
-    for (;;) {
-        unsigned char chunk[8];
-        if (pos + 8 > size) return false;
-        in.seekg(pos);
-        if (!in.read(reinterpret_cast<char*>(chunk), 8)) return false;
-        const std::streamoff length = le32(chunk + 4);
-        pos += 8;
-        if (sameLetters(reinterpret_cast<const char*>(chunk), "data")) {
-            // A data chunk that claims more than the file holds gives what is there.
-            const std::streamoff available = std::min(length, size - pos);
-            if (available <= 0) return false;
-            if (samples) {
-                samples->resize(std::size_t(available));
-                if (!in.read(reinterpret_cast<char*>(samples->data()), available)) return false;
-            }
-            return true;
-        }
-        pos += length;
+    // Letter recordings are short: the file is read whole.
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Only the samples matter here: a format record too short to read does
+    // not keep them from being found, and a data chunk that claims more than
+    // the file holds gives what is there.
+    const platform::wavefile::Image wave = platform::wavefile::read(
+        bytes.data(), bytes.size(), {platform::wavefile::Letters::AnyCase, platform::wavefile::Letters::AnyCase});
+    if (!wave.found || wave.data.bytes == 0) return false;
+    if (samples) {
+        const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(wave.data.offset);
+        samples->assign(first, first + static_cast<std::ptrdiff_t>(wave.data.bytes));
     }
+    return true;
 }
 
 // ---------------------------------------------------------------- walking

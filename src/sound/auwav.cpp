@@ -38,20 +38,11 @@ Player& player() {
     return p;
 }
 
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
-}
+namespace wavefile = platform::wavefile;
 
-bool sameId(const std::uint8_t* p, const char* id) {
-    for (int i = 0; i < 4; ++i) {
-        unsigned char a = p[i], b = static_cast<unsigned char>(id[i]);
-        if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a + 32);
-        if (a != b) return false;
-    }
-    return true;
-}
+// Images in memory may spell their identifiers in any case; files must
+// spell "fmt " and "data" as written here.
+constexpr wavefile::Rules kImageRules{wavefile::Letters::AnyCase, wavefile::Letters::AnyCase};
 
 int waveOpenDevice() {
     Player& p = player();
@@ -126,6 +117,26 @@ int peakSearch(const std::uint8_t* b, int first, int last, int n) {
     for (int i = first; i <= last; ++i)
         if (b[i] > b[best]) best = i;
     return best;
+}
+
+// The file's headers, read into memory only as far as the reader asks: the
+// samples come afterwards, block by block, while earlier blocks play.
+wavefile::Image readWaveHeaders(std::ifstream& in, std::uint64_t fileSize) {
+    std::vector<std::uint8_t> head;
+    std::uint64_t known = fileSize;
+    std::uint64_t wanted = 4096;
+    for (;;) {
+        const std::size_t had = head.size();
+        const auto target = static_cast<std::size_t>(std::min(wanted, known));
+        head.resize(target);
+        in.read(reinterpret_cast<char*>(head.data() + had), static_cast<std::streamsize>(target - had));
+        head.resize(had + static_cast<std::size_t>(in.gcount()));
+        // A file shorter than it said (or a folder) ends where the reading did.
+        if (head.size() < target) known = head.size();
+        const wavefile::Image wave = wavefile::read(head.data(), head.size(), {}, known);
+        if (wave.fault != wavefile::Fault::NeedMore) return wave;
+        wanted = std::max<std::uint64_t>(wave.needed, 2 * std::uint64_t(head.size()));
+    }
 }
 
 void waitForEnter() {
@@ -264,32 +275,20 @@ std::uint16_t compressSpeech(std::uint8_t* buffer, std::uint16_t length, std::ui
 
 bool waveParseImage(std::uint8_t* image, std::size_t size, ImageInfo& info) {
     info = ImageInfo{};
-    if (!image || size < 36) return false;
-    if (!sameId(image, "riff") || !sameId(image + 12, "fmt ")) return false;
-    const std::uint64_t fmtSize = le32(image + 16);
-    // The format record must be all there; a shorter one is damaged.
-    if (fmtSize < 16 || 20 + fmtSize > size) return false;
-    const std::uint8_t* f = image + 20;
-    std::uint64_t pos = 20 + fmtSize;
-    while (pos + 8 <= size) {
-        const std::uint64_t chunk = le32(image + pos + 4);
-        if (sameId(image + pos, "data")) {
-            const std::uint64_t start = pos + 8;
-            if (start + chunk > size) return false;
-            info.formatTag = le16(f);
-            info.channels = le16(f + 2);
-            info.samplesPerSec = le32(f + 4);
-            info.avgBytesPerSec = le32(f + 8);
-            info.blockAlign = le16(f + 12);
-            info.bitsPerSample = le16(f + 14);
-            info.dataLength = static_cast<std::uint32_t>(chunk);
-            info.data = image + start;
-            info.totalLength = static_cast<std::uint32_t>(start + chunk);
-            return true;
-        }
-        pos += 8 + chunk;
-    }
-    return false;
+    if (!image) return false;
+    const wavefile::Image wave = wavefile::read(image, size, kImageRules);
+    if (wave.fault != wavefile::Fault::None) return false;
+    const wavefile::Format& f = wave.format;
+    info.formatTag = f.formatTag;
+    info.channels = f.channels;
+    info.samplesPerSec = f.sampleRate;
+    info.avgBytesPerSec = f.bytesPerSecond;
+    info.blockAlign = f.blockAlign;
+    info.bitsPerSample = f.bitsPerSample;
+    info.dataLength = wave.data.stated;
+    info.data = image + wave.data.offset;
+    info.totalLength = static_cast<std::uint32_t>(wave.data.offset + wave.data.bytes);
+    return true;
 }
 
 void waveMakeHeader(std::uint8_t* image, std::uint32_t dataBytes, std::uint32_t sampleRate,
@@ -304,8 +303,10 @@ void wavePlayImage(std::uint8_t* image, std::size_t size) {
 }
 
 void wavePlayImage(std::uint8_t* image) {
-    if (!image || !sameId(image, "riff")) return;
-    wavePlayImage(image, std::size_t(le32(image + 4)) + 8);
+    if (!image) return;
+    const wavefile::Image head = wavefile::read(image, 12, kImageRules);
+    if (head.fault == wavefile::Fault::NotRiff) return;
+    wavePlayImage(image, std::size_t(head.riffSize) + 8);
 }
 
 std::int32_t wavePlayFile(const std::string& fileName) {
@@ -319,43 +320,18 @@ std::int32_t wavePlayFile(const std::string& fileName) {
 
     Player& p = player();
     std::uint8_t* buf = p.fileBuffer.data();
-    auto readExactly = [&](std::size_t count) {
-        in.read(reinterpret_cast<char*>(buf), static_cast<std::streamsize>(count));
-        return static_cast<std::size_t>(in.gcount()) == count;
-    };
 
     std::int32_t result = -1;
     do {
-        if (!readExactly(12) || !sameId(buf, "riff")) break;
-        if (!readExactly(8) || std::memcmp(buf, "fmt ", 4) != 0) break;
-        const std::uint32_t fmtSize = le32(buf + 4);
-        if (fmtSize < 16 || fmtSize > kBlockBytes || !readExactly(fmtSize)) break;
-        const std::uint16_t channels = le16(buf + 2);
-        const std::uint32_t rate = le32(buf + 4);
-        const std::uint16_t bits = le16(buf + 14);
+        const wavefile::Image wave = readWaveHeaders(in, fileSize);
+        if (!wave.playable() || wave.formatChunk.stated > kBlockBytes) break;
+        const std::uint16_t channels = wave.format.channels;
+        const std::uint32_t rate = wave.format.sampleRate;
+        const std::uint16_t bits = wave.format.bitsPerSample;
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(wave.data.offset));
 
-        bool found = false, damaged = false;
-        std::uint32_t chunk = 0;
-        while (!found) {
-            if (!readExactly(8)) {
-                damaged = true;
-                break;
-            }
-            chunk = le32(buf + 4);
-            if (std::memcmp(buf, "data", 4) == 0) {
-                found = true;
-                break;
-            }
-            const std::uint64_t here = static_cast<std::uint64_t>(in.tellg());
-            if (here + chunk > fileSize) {
-                damaged = true;
-                break;
-            }
-            in.seekg(static_cast<std::streamoff>(chunk), std::ios::cur);
-        }
-        if (damaged || !found) break;
-
-        const std::int32_t dataSize = static_cast<std::int32_t>(chunk);
+        const std::int32_t dataSize = static_cast<std::int32_t>(wave.data.stated);
         result = 0;
         std::int64_t remaining = dataSize;
         while (remaining > 0) {

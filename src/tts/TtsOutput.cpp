@@ -3,7 +3,7 @@
 #include "sound/auwav.hpp"
 #include "mbrola.hpp"
 #include "platform/Platform.hpp"
-#include "speech/SpeechState.hpp"
+#include "platform/WaveFile.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -60,12 +60,9 @@ int readSamples(bool& result) {
 std::array<std::uint8_t, kHeaderBytes> BuildWaveHeader(std::uint32_t rate, std::uint16_t bits,
                                                        std::uint16_t channels, std::uint32_t dataLength) {
     std::array<std::uint8_t, kHeaderBytes> h{};
-    SpeechState::makeWaveHeader(h.data(), dataLength, rate, channels, bits);
-    // The program's own header says 1 (all its sounds are 8-bit mono); 16-bit
-    // samples need the real frame size.
-    const unsigned blockAlign = (bits / 8u) * channels;
-    h[32] = static_cast<std::uint8_t>(blockAlign);
-    h[33] = static_cast<std::uint8_t>(blockAlign >> 8);
+    // The engine's samples are 16-bit: the header counts whole frames.
+    platform::wavefile::writeHeader(h.data(), dataLength, rate, channels, bits,
+                                    static_cast<std::uint16_t>((bits / 8u) * channels));
     return h;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "SoundGen.hpp"
+#include "platform/ModuleState.hpp"
 #include "voice_format.hpp"
 
 namespace {
@@ -36,9 +37,15 @@ struct Event {
 
 // The last carrier word spoken: espeak-ng's sound (-1 … 1), the same as
 // 16-bit samples, and its phoneme events.
-std::vector<float> g_sound;
-std::vector<short> g_pcm;
-std::vector<Event> g_events;
+struct State {
+    std::vector<float> sound;
+    std::vector<short> pcm;
+    std::vector<Event> events;
+};
+
+void reset();
+State& state() { return platform::moduleState<State>(reset); }
+void reset() { platform::renewState<State>(); }
 
 // A table of tab-separated columns. The voice cannot be made without one, so
 // a file that cannot be read ends the program.
@@ -68,7 +75,7 @@ bool isVowel(const std::string& espeak) {
 
 // The last carrier word at 16 kHz, in 16-bit sample units.
 std::vector<float> resample(double from) {
-    std::vector<float> out = soundgen::resample(g_sound, from, kRate);
+    std::vector<float> out = soundgen::resample(state().sound, from, kRate);
     if (out.empty()) {
         std::cerr << "mbrola-voice: the sound cannot be resampled to " << kRate << " Hz\n";
         std::exit(1);
@@ -253,28 +260,31 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int srcRate = soundgen::rate();
+    const std::vector<Event>& spoken = state().events;
+    const std::vector<short>& pcm = state().pcm;
     auto speak = [&](const std::string& phonemes) {
         soundgen::Synthesis said = soundgen::synthesize("[[" + phonemes + "]]", true);
-        g_sound = std::move(said.samples);
-        g_pcm.clear();
-        for (float v : g_sound) g_pcm.push_back(short(std::lround(v * 32768.0f)));
+        State& st = state();
+        st.sound = std::move(said.samples);
+        st.pcm.clear();
+        for (float v : st.sound) st.pcm.push_back(short(std::lround(v * 32768.0f)));
         // espeak-ng glides from i into a following vowel with a phoneme of its own; it belongs to the i.
-        g_events.clear();
+        st.events.clear();
         for (auto& e : said.phonemes)
-            if (e.name != ";" || g_events.empty()) g_events.push_back({e.name, int(e.sample)});
+            if (e.name != ";" || st.events.empty()) st.events.push_back({e.name, int(e.sample)});
     };
 
     // The source period, from a long steady vowel.
     speak("t|'a|a|a|a|a|a");
-    if (g_events.size() < 4) {
-        std::cerr << "mbrola-voice: espeak-ng gave " << g_events.size() << " phoneme events for the steady vowel\n";
+    if (spoken.size() < 4) {
+        std::cerr << "mbrola-voice: espeak-ng gave " << spoken.size() << " phoneme events for the steady vowel\n";
         return 1;
     }
     double P;
     {
         auto x = resample(srcRate);
         double ratio = double(kRate) / srcRate;
-        long a = long(g_events[1].sample * ratio), b = long(g_events[g_events.size() - 3].sample * ratio);
+        long a = long(spoken[1].sample * ratio), b = long(spoken[spoken.size() - 3].sample * ratio);
         P = measurePeriod(x, a, b, kRate / 109.0);
     }
     if (verbose) std::cerr << "source period " << P << " samples (" << kRate / P << " Hz)\n";
@@ -338,12 +348,12 @@ int main(int argc, char** argv) {
                 c.names.push_back(n);
             }
             speak(c.text);
-            bool ok = g_events.size() >= c.names.size();
-            for (std::size_t k = 0; ok && k < c.names.size(); ++k) ok = g_events[k].name == c.names[k];
+            bool ok = spoken.size() >= c.names.size();
+            for (std::size_t k = 0; ok && k < c.names.size(); ++k) ok = spoken[k].name == c.names[k];
             if (!ok) {
                 if (verbose) {
                     std::cerr << "  " << L.sampa << "-" << R.sampa << ": " << c.text << " ->";
-                    for (auto& e : g_events) std::cerr << " " << e.name;
+                    for (auto& e : spoken) std::cerr << " " << e.name;
                     std::cerr << "\n";
                 }
                 missing.push_back(L.sampa + "-" + R.sampa);
@@ -352,16 +362,16 @@ int main(int argc, char** argv) {
             // Segments at 22050 Hz; a stop begins at its closure, which espeak-ng
             // counts into the phoneme before it.
             auto segment = [&](int k) {
-                long s = g_events[k].sample, e = g_events[k + 1].sample;
+                long s = spoken[k].sample, e = spoken[k + 1].sample;
                 long burst = s;
                 const std::string& code = c.names[k];
                 if (isStop(code)) {
-                    long prevStart = g_events[k - 1].sample;
-                    double level = rms(g_pcm, prevStart, s);
+                    long prevStart = spoken[k - 1].sample;
+                    double level = rms(pcm, prevStart, s);
                     long limit = std::max(prevStart + (s - prevStart) / 2, s - srcRate / 10);
                     const long step = srcRate / 400;
                     long t = s;
-                    while (t - step >= limit && rms(g_pcm, t - step, t) < 0.2 * level) t -= step;
+                    while (t - step >= limit && rms(pcm, t - step, t) < 0.2 * level) t -= step;
                     if (level < 50) t = std::max(limit, s - srcRate * 6 / 100);
                     s = t;
                 }

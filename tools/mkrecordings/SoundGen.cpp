@@ -1,5 +1,8 @@
 #include "SoundGen.hpp"
 
+#include "platform/ModuleState.hpp"
+#include "platform/WaveFile.hpp"
+
 #include <espeak-ng/speak_lib.h>
 #include <soxr.h>
 
@@ -12,26 +15,37 @@
 namespace soundgen {
 
 namespace {
-int g_rate = 0;
-Synthesis* g_current = nullptr;
+
+struct State {
+    int rate = 0;                  // espeak-ng's, once it has started
+    Synthesis* current = nullptr;  // what the synthesis under way collects
+};
+
+State& state() { return platform::moduleState<State>(reset); }
 
 int onSynth(short* wav, int count, espeak_EVENT* events) {
-    if (!g_current) return 0;
+    Synthesis* current = state().current;
+    if (!current) return 0;
     for (espeak_EVENT* e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
         if (e->type == espeakEVENT_PHONEME) {
             char name[9] = {};
             std::memcpy(name, e->id.string, 8);
-            g_current->phonemes.push_back({name, static_cast<std::size_t>(std::max(0, e->sample))});
+            current->phonemes.push_back({name, static_cast<std::size_t>(std::max(0, e->sample))});
         }
     }
     if (wav)
-        for (int i = 0; i < count; ++i) g_current->samples.push_back(wav[i] / 32768.0f);
+        for (int i = 0; i < count; ++i) current->samples.push_back(wav[i] / 32768.0f);
     return 0;
 }
 }  // namespace
 
+void reset() {
+    if (state().rate > 0) espeak_Terminate();
+    platform::renewState<State>();
+}
+
 bool start(const std::string& dataPath, const std::string& voice, int wordsPerMinute, std::string& error) {
-    if (g_rate > 0) return true;
+    if (state().rate > 0) return true;
     int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, dataPath.empty() ? nullptr : dataPath.c_str(),
                               espeakINITIALIZE_PHONEME_EVENTS | espeakINITIALIZE_DONT_EXIT);
     if (r <= 0) {
@@ -44,19 +58,19 @@ bool start(const std::string& dataPath, const std::string& voice, int wordsPerMi
     }
     if (wordsPerMinute > 0) espeak_SetParameter(espeakRATE, wordsPerMinute, 0);
     espeak_SetSynthCallback(onSynth);
-    g_rate = r;
+    state().rate = r;
     return true;
 }
 
-int rate() { return g_rate; }
+int rate() { return state().rate; }
 
 Synthesis synthesize(const std::string& text, bool phonemeInput) {
     Synthesis out;
-    g_current = &out;
+    state().current = &out;
     unsigned flags = espeakCHARS_UTF8 | (phonemeInput ? espeakPHONEMES : 0);
     espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, flags, nullptr, nullptr);
     espeak_Synchronize();
-    g_current = nullptr;
+    state().current = nullptr;
     return out;
 }
 
@@ -152,33 +166,9 @@ std::vector<std::uint8_t> toUnsigned8(const std::vector<float>& s) {
 }
 
 std::vector<std::uint8_t> waveImage(const std::vector<std::uint8_t>& samples, unsigned sampleRate) {
-    std::vector<std::uint8_t> img;
-    img.reserve(44 + samples.size());
-    auto tag = [&](const char* t) {
-        for (int i = 0; i < 4; ++i) img.push_back(static_cast<std::uint8_t>(t[i]));
-    };
-    auto u32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) img.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    auto u16 = [&](std::uint16_t v) {
-        img.push_back(static_cast<std::uint8_t>(v));
-        img.push_back(static_cast<std::uint8_t>(v >> 8));
-    };
-    const auto n = static_cast<std::uint32_t>(samples.size());
-    tag("RIFF");
-    u32(36 + n);
-    tag("WAVE");
-    tag("fmt ");
-    u32(16);
-    u16(1);           // PCM
-    u16(1);           // mono
-    u32(sampleRate);
-    u32(sampleRate);  // bytes a second at one byte a sample
-    u16(1);
-    u16(8);
-    tag("data");
-    u32(n);
-    img.insert(img.end(), samples.begin(), samples.end());
+    std::vector<std::uint8_t> img(platform::wavefile::kHeaderBytes + samples.size());
+    platform::wavefile::writeHeader(img.data(), static_cast<std::uint32_t>(samples.size()), sampleRate, 1, 8, 1);
+    std::copy(samples.begin(), samples.end(), img.begin() + platform::wavefile::kHeaderBytes);
     return img;
 }
 

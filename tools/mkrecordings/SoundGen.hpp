@@ -24,6 +24,8 @@ struct Synthesis {
 // data); voice is a voice name such as "pt-br" or a variant path such as
 // "pt-br+flat". wordsPerMinute 0 keeps the voice's speed.
 bool start(const std::string& dataPath, const std::string& voice, int wordsPerMinute, std::string& error);
+// Stops espeak-ng, as before the first start.
+void reset();
 int rate();  // espeak-ng's output rate (22050)
 
 // Text is UTF-8; with phonemeInput the text may hold [[...]] phoneme codes.

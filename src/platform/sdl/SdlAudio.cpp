@@ -1,5 +1,7 @@
 #include "SdlAudio.hpp"
 
+#include "platform/WaveFile.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -7,11 +9,6 @@
 namespace platform::sdl {
 
 namespace {
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
-}
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 bool goodFormat(int rate, int bits, int channels) {
     return (bits == 8 || bits == 16) && channels >= 1 && channels <= 2 && rate >= 1000 && rate <= 192000;
@@ -180,28 +177,19 @@ std::pair<int, int> Audio::deviceBuffer(WaveOut device) const {
 
 void Audio::playLoop(const std::uint8_t* image, std::size_t size) {
     stopLoop();
-    // A RIFF WAVE image: "fmt " first, then chunks up to "data".
-    if (!image || size < 44 || std::memcmp(image, "RIFF", 4) != 0 || std::memcmp(image + 12, "fmt ", 4) != 0) return;
-    std::size_t fmtSize = le32(image + 16);
-    if (fmtSize < 16 || fmtSize > size - 20) return;
-    int channels = le16(image + 22), rate = static_cast<int>(le32(image + 24)), bits = le16(image + 34);
+    // The console's own tone images: identifiers as it writes them. A data
+    // chunk cut short loops what there is of it.
+    const wavefile::Image wave = wavefile::read(image, size, {wavefile::Letters::Exact, wavefile::Letters::Exact});
+    if (!wave.playable()) return;
+    const int channels = wave.format.channels, rate = static_cast<int>(wave.format.sampleRate),
+              bits = wave.format.bitsPerSample;
     if (!goodFormat(rate, bits, channels)) return;
-    std::size_t pos = 20 + fmtSize;
-    while (pos + 8 <= size) {
-        std::size_t n = le32(image + pos + 4);
-        if (std::memcmp(image + pos, "data", 4) == 0) {
-            n = std::min(n, size - pos - 8);
-            if (n == 0 || !init()) return;
-            auto s = std::make_unique<Stream>();
-            s->sound.assign(image + pos + 8, image + pos + 8 + n);
-            s->looping = true;
-            if (!start(*s, rate, bits, channels)) return;
-            loop_ = std::move(s);
-            return;
-        }
-        if (n > size - pos - 8) return;
-        pos += 8 + n;
-    }
+    if (wave.data.bytes == 0 || !init()) return;
+    auto s = std::make_unique<Stream>();
+    s->sound.assign(image + wave.data.offset, image + wave.data.offset + wave.data.bytes);
+    s->looping = true;
+    if (!start(*s, rate, bits, channels)) return;
+    loop_ = std::move(s);
 }
 
 void Audio::stopLoop() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mbrola_api.h"
+#include "platform/WaveFile.hpp"
 
 namespace {
 
@@ -61,18 +62,9 @@ int main(int argc, char** argv) {
 
     std::ofstream out(argv[3], std::ios::binary);
     const uint32_t rate = uint32_t(getFreq_MBR()), bytes = uint32_t(all.size() * 2);
-    out.write("RIFF", 4);
-    put(out, bytes + 36, 4);
-    out.write("WAVEfmt ", 8);
-    put(out, 16, 4);
-    put(out, 1, 2);
-    put(out, 1, 2);
-    put(out, rate, 4);
-    put(out, rate * 2, 4);
-    put(out, 2, 2);
-    put(out, 16, 2);
-    out.write("data", 4);
-    put(out, bytes, 4);
+    uint8_t header[platform::wavefile::kHeaderBytes];
+    platform::wavefile::writeHeader(header, bytes, rate, 1, 16, 2);
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
     for (short s : all) put(out, uint16_t(s), 2);
     if (!out) {
         std::cerr << "mbrola-wav: cannot write " << argv[3] << "\n";
