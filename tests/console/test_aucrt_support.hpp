@@ -2,6 +2,7 @@
 // scripted keys delivered the way a waiting program receives them.
 #pragma once
 
+#include "TestFolder.hpp"
 #include "console/AuCrt.hpp"
 #include "platform/Platform.hpp"
 #include "platform/headless/Headless.hpp"
@@ -19,12 +20,7 @@ namespace aucrt_test {
 // A private Windows folder holding `ini` as AURIVA.INI, so that no settings
 // file of the machine or the installation takes part.
 inline std::string useSettings(const std::string& ini) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("aucrt-") + info->test_suite_name() + "-" + info->name();
-    for (char& ch : name)
-        if (ch == '/') ch = '_';
-    auto dir = std::filesystem::temp_directory_path() / name;
-    std::filesystem::create_directories(dir);
+    const auto dir = testsupport::testFolder("aucrt");
     std::ofstream(dir / "AURIVA.INI", std::ios::binary) << ini;
     ::setenv("AURIVA_WINDIR", dir.c_str(), 1);
     return dir.string();
