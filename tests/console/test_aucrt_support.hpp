@@ -2,6 +2,7 @@
 // scripted keys delivered the way a waiting program receives them.
 #pragma once
 
+#include "TestFolder.hpp"
 #include "console/AuCrt.hpp"
 #include "platform/Platform.hpp"
 #include "platform/headless/Headless.hpp"
@@ -17,28 +18,17 @@
 
 namespace aucrt_test {
 
-// The running test's own folder for settings files, scripts and dumps.
-inline std::filesystem::path testFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("aucrt-") + info->test_suite_name() + "-" + info->name();
-    for (char& ch : name)
-        if (ch == '/') ch = '_';
-    return std::filesystem::temp_directory_path() / name;
-}
-
 // A private Windows folder holding `ini` as AURIVA.INI, so that no settings
 // file of the machine or the installation takes part.
 inline std::string useSettings(const std::string& ini) {
-    auto dir = testFolder();
-    std::filesystem::create_directories(dir);
+    const auto dir = testsupport::testFolder("aucrt");
     std::ofstream(dir / "AURIVA.INI", std::ios::binary) << ini;
     ::setenv("AURIVA_WINDIR", dir.c_str(), 1);
     return dir.string();
 }
 
-// Every console test gives back what it changed for the tests after it: the
-// environment variables the tests set, and its folder, which a failing test
-// keeps for a look.
+// Every console test gives back the environment variables it set, for the
+// tests after it (its folder goes by itself).
 class ConsoleTest : public ::testing::Test {
 protected:
     ConsoleTest() {
@@ -52,14 +42,6 @@ protected:
             if (saved_[i]) ::setenv(kChanged[i], saved_[i]->c_str(), 1);
             else ::unsetenv(kChanged[i]);
         }
-        const auto dir = testFolder();
-        if (!std::filesystem::exists(dir)) return;
-        if (HasFailure()) {
-            ADD_FAILURE() << "the test's files are kept in " << dir.string();
-            return;
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
     }
 
 private:

@@ -1,5 +1,6 @@
 // The example pages, converted by the navira program with the shipped
 // settings and template, give complete pages that use every marker.
+#include "TestFolder.hpp"
 #include "DataFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ struct Page {
 };
 
 Page convert(const std::string& example) {
-    const fs::path dir = fs::temp_directory_path() / ("exemplos-" + std::to_string(::getpid()));
+    const fs::path dir = testsupport::testFolder("exemplos");
     fs::remove_all(dir);
     fs::create_directories(dir / "home");
     fs::copy_file(fs::path(AURIVA_EXAMPLES) / example, dir / example);
@@ -31,7 +32,6 @@ Page convert(const std::string& example) {
     Page p;
     p.status = std::system(cmd.c_str());
     p.html = readBytes(dir / (example.substr(0, example.size() - 4) + ".htm"));
-    fs::remove_all(dir);
     return p;
 }
 

@@ -2,11 +2,12 @@
 # The real SDL backend under Xvfb: a program opens its window, keys typed
 # with xdotool reach it, and a screenshot shows its text in the configured
 # colours. Usage: sdl_window.sh probe|keys PROGRAM OUTDIR
-# Skips (and passes) when Xvfb, xdotool, ImageMagick or the program are missing.
+# Without Xvfb, xdotool, ImageMagick or the program it ends with 77, which ctest
+# counts as a skip.
 set -u
 mode=$1 program=$2 out=$3
 
-skip() { echo "SKIP: $*"; exit 0; }
+skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL: $*"; exit 1; }
 
 for tool in Xvfb xdotool convert compare; do

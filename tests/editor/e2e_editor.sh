@@ -2,10 +2,11 @@
 # The line editor on the real SDL backend under Xvfb: accented letters typed
 # on an ABNT2 layout (ç on its own key, ~ and ´ dead keys composed by the
 # input method) and the editing keys reach readKeyCode as on Windows.
-# Usage: e2e_editor.sh PROBE DATADIR OUTDIR. Skips (and passes) without Xvfb/xdotool.
+# Usage: e2e_editor.sh PROBE DATADIR OUTDIR. Without Xvfb or xdotool it ends
+# with 77, which ctest counts as a skip.
 set -u
 probe=$1 data=$2 out=$3
-skip() { echo "SKIP: $*"; exit 0; }
+skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL: $*"; exit 1; }
 for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MbrolaFixture.hpp"
+#include "TestFolder.hpp"
 #include "voice_format.hpp"
 
 using namespace mbrtest;
@@ -64,7 +65,7 @@ std::string writeTinyVoice(int markShift = 0) {
             d.markCount = uint32_t(v.marks.size() - d.firstMark);
             v.diphones.push_back(d);
         }
-    std::string path = (std::filesystem::temp_directory_path() / ("mini-voice-" + std::to_string(::getpid()))).string();
+    std::string path = (testsupport::testFolder() / "mini-voice").string();
     std::ofstream(path, std::ios::binary) << navdif::serialize(v);
     return path;
 }
@@ -75,10 +76,7 @@ protected:
         path_ = writeTinyVoice();
         ASSERT_EQ(init_MBR(path_.c_str()), 0);
     }
-    void TearDown() override {
-        close_MBR();
-        std::filesystem::remove(path_);
-    }
+    void TearDown() override { close_MBR(); }
     std::string errorText() {
         char buf[256];
         lastErrorStr_MBR(buf, sizeof buf);

@@ -4,12 +4,13 @@
 # right, and a screenshot of the window is taken after the header read-back
 # (the program is held still for it).
 #   e2e_navira.sh NAVIRA_BINARY DATA_FOLDER WORK_FOLDER
+# Without Xvfb, xdotool or ImageMagick it ends with 77, which ctest counts as a skip.
 set -u
 navira=$1
 data=$2
 work=$3
 
-skip() { echo "SKIPPED: $*"; exit 0; }
+skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*"; [ -s "$work/stderr.txt" ] && sed 's/^/  navira: /' "$work/stderr.txt"; exit 1; }
 
 for tool in Xvfb xdotool import; do

@@ -1,5 +1,6 @@
 // The page a description becomes: golden pages compared byte for byte, the
 // header defaults, the catalogue texts, and inputs that must not break it.
+#include "TestFolder.hpp"
 #include "FileBytes.hpp"
 #include "pagegen/PageBody.hpp"
 #include "pagegen/PageHeader.hpp"
@@ -34,12 +35,7 @@ std::string cp(const char* utf8) { return platform::utf8ToCp1252(utf8); }
 class Conversion : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        dir_ = fs::temp_directory_path() / ("pagegen-" + std::to_string(::getpid()) + "-" + name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = testsupport::testFolder("pagegen");
         const char* windir = std::getenv("AURIVA_WINDIR");
         savedWindir_ = windir ? std::optional<std::string>(windir) : std::nullopt;
         useSettings(kSource / "fixtures" / "golden-ini");
@@ -47,7 +43,6 @@ protected:
     void TearDown() override {
         if (savedWindir_) ::setenv("AURIVA_WINDIR", savedWindir_->c_str(), 1);
         else ::unsetenv("AURIVA_WINDIR");
-        fs::remove_all(dir_);
     }
 
     void useSettings(const fs::path& folder) { ::setenv("AURIVA_WINDIR", folder.c_str(), 1); }

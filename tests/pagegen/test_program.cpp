@@ -1,6 +1,7 @@
 // The navira program as a user meets it: run under the headless backend
 // with a key script; what it writes (the page), shows (the screen at exit)
 // and plays (the sound log).
+#include "TestFolder.hpp"
 #include "FileBytes.hpp"
 #include "WaveBytes.hpp"
 #include <gtest/gtest.h>
@@ -98,7 +99,7 @@ protected:
         }
         // Until the line editor is more than a stub, a typed name never arrives.
         Navira probe;
-        probe.makeFolder("sonda");
+        probe.makeFolder();
         Result r = probe.run({}, "text zzsonda\nkey Enter\n");
         bool typed = false, answered = false, noVoice = false;
         for (auto& row : r.screen) {
@@ -115,16 +116,12 @@ protected:
 
     void SetUp() override {
         if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
-        makeFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        makeFolder();
     }
     void TestBody() override {}
-    void TearDown() override {
-        if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
-    }
 
-    void makeFolder(const std::string& name) {
-        dir_ = fs::temp_directory_path() / ("navira-" + std::to_string(::getpid()) + "-" + name);
-        fs::remove_all(dir_);
+    void makeFolder() {
+        dir_ = testsupport::testFolder("navira");
         fs::create_directories(dir_ / "ini");
         fs::create_directories(dir_ / "home");
         fs::create_directories(dir_ / "sons");

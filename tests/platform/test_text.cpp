@@ -1,4 +1,5 @@
 #include "SavedEnvironment.hpp"
+#include "TestFolder.hpp"
 #include "platform/Platform.hpp"
 
 #include <gtest/gtest.h>
@@ -34,12 +35,8 @@ TEST(Text, CharactersOutsideCp1252BecomeQuestionMarks) {
 class Files : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("auriva-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = testsupport::testFolder("files");
     }
-    void TearDown() override { fs::remove_all(dir); }
     void write(const fs::path& p, const std::string& text) {
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << text;

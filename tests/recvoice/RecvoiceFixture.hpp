@@ -2,6 +2,7 @@
 // databases (.IND/.DIF) and recordings, in a temporary folder of their own.
 #pragma once
 
+#include "TestFolder.hpp"
 #include "WaveBytes.hpp"
 #include "recvoice/VoiceUnits.hpp"
 
@@ -21,11 +22,8 @@ class TempFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         // Short: the voice's folders are read from the settings at 79 characters.
-        dir = fs::temp_directory_path() / ("rv-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = testsupport::testFolder("rv");
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     std::string path(const std::string& name) const { return (dir / name).string(); }
 

@@ -3,7 +3,9 @@
 #include "SdlFixture.hpp"
 #include "WaveBytes.hpp"
 
-#include <cstring>
+#include <SDL.h>
+
+#include <algorithm>
 
 using namespace sdlfix;
 
@@ -134,23 +136,77 @@ TEST_F(SdlSound, UnplayableFormatsAreRefused) {
     EXPECT_EQ(waveOutOpen(dev, wrongAlign, win), WAVERR_BADFORMAT);
 }
 
+namespace {
+
+// What the user hears of tones and beeps: SDL's devices playing. Each sound has
+// one of its own; a stopped one is closed, a kept wave-out stream paused.
+int devicesWith(SDL_AudioStatus status) {
+    int n = 0;
+    for (SDL_AudioDeviceID id = 1; id <= 64; ++id) n += SDL_GetAudioDeviceStatus(id) == status;
+    return n;
+}
+int soundsPlaying() { return devicesWith(SDL_AUDIO_PLAYING); }
+
+}  // namespace
+
 TEST_F(SdlSound, TonesAndBeepsSurviveBadImages) {
-    // A good tone image, then damaged ones: none may crash or hang.
+    // The dummy driver opens one output device at a time.
+    ASSERT_EQ(devicesWith(SDL_AUDIO_PLAYING) + devicesWith(SDL_AUDIO_PAUSED), 0) << "a device is left open";
     const std::string good = testwave::waveBytes(std::string(1000, '\x60'));
-    std::vector<std::uint8_t> img(good.begin(), good.end());
-    playLoopingSound(img.data(), img.size(), 800);
+    const std::vector<std::uint8_t> img(good.begin(), good.end());
+    auto play = [](const std::vector<std::uint8_t>& image, std::size_t size) {
+        playLoopingSound(image.data(), size, 800);
+    };
+    play(img, img.size());
+    EXPECT_EQ(soundsPlaying(), 1) << "a good tone plays";
+    play(img, img.size());
+    EXPECT_EQ(soundsPlaying(), 1) << "a new tone takes the place of the one playing";
     stopLoopingSound();
-    auto damaged = img;
-    damaged[40] = 0xFF, damaged[41] = 0xFF, damaged[42] = 0xFF, damaged[43] = 0x7F;  // data past the end
-    playLoopingSound(damaged.data(), damaged.size(), 800);
-    damaged = img;
-    std::memset(damaged.data() + 16, 0xFF, 4);  // format chunk past the end
-    playLoopingSound(damaged.data(), damaged.size(), 800);
-    damaged = img;
-    damaged[22] = 0;  // no channels
-    playLoopingSound(damaged.data(), damaged.size(), 800);
-    playLoopingSound(img.data(), 30, 800);
+    EXPECT_EQ(soundsPlaying(), 0) << "stopping ends it";
+
+    // A damaged image ends the tone playing and plays nothing; the next good one plays.
+    const struct {
+        const char* what;
+        std::size_t at;
+        std::vector<std::uint8_t> bytes;
+        std::size_t size;
+    } bad[] = {
+        {"format chunk past the end", 16, {0xFF, 0xFF, 0xFF, 0xFF}, img.size()},
+        {"format chunk too short", 16, {8, 0, 0, 0}, img.size()},
+        {"no channels", 22, {0, 0}, img.size()},
+        {"eight channels", 22, {8, 0}, img.size()},
+        {"12 bits a sample", 34, {12, 0}, img.size()},
+        {"rate of 0", 24, {0, 0, 0, 0}, img.size()},
+        {"not RIFF", 0, {'R', 'I', 'F', 'X'}, img.size()},
+        {"no format chunk", 12, {'f', 'm', 't', 'x'}, img.size()},
+        {"no data chunk", 36, {'d', 'a', 't', 'x'}, img.size()},
+        {"an empty data chunk", 40, {0, 0, 0, 0}, img.size()},
+        {"cut inside the header", 0, {}, 30},
+        {"cut before the samples", 0, {}, 44},
+    };
+    for (const auto& c : bad) {
+        auto damaged = img;
+        std::copy(c.bytes.begin(), c.bytes.end(), damaged.begin() + static_cast<std::ptrdiff_t>(c.at));
+        play(img, img.size());
+        play(damaged, c.size);
+        EXPECT_EQ(soundsPlaying(), 0) << c.what;
+        play(img, img.size());
+        EXPECT_EQ(soundsPlaying(), 1) << "a good tone after: " << c.what;
+        stopLoopingSound();
+    }
+    playLoopingSound(nullptr, 0, 800);
+    EXPECT_EQ(soundsPlaying(), 0) << "no image";
+
+    // A data chunk that claims more than the image holds plays the samples there are.
+    auto longer = img;
+    longer[40] = 0xFF, longer[41] = 0xFF, longer[42] = 0xFF, longer[43] = 0x7F;
+    play(longer, longer.size());
+    EXPECT_EQ(soundsPlaying(), 1);
     stopLoopingSound();
+
+    // A second beep cuts the first short instead of sounding over it.
     beep();
+    EXPECT_EQ(soundsPlaying(), 1);
     beep();
+    EXPECT_EQ(soundsPlaying(), 1);
 }

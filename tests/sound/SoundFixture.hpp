@@ -2,6 +2,7 @@
 // into the console window, for the sound tests.
 #pragma once
 
+#include "TestFolder.hpp"
 #include "console/AuCrt.hpp"
 #include "platform/Platform.hpp"
 #include "platform/headless/Headless.hpp"
@@ -67,17 +68,13 @@ inline Bytes ramp(std::size_t n, std::uint8_t first = 1) {
     return b;
 }
 
-// A scratch folder of its own for each test (each runs in its own process).
+// A scratch folder of its own for each test.
 class SoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("auriva-sound-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = testsupport::testFolder("sound");
         platform::headless::clearSoundLog();
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
     std::string write(const std::string& name, const Bytes& bytes) const {

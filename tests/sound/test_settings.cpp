@@ -1,3 +1,4 @@
+#include "TestFolder.hpp"
 #include "sound/Settings.hpp"
 
 #include <gtest/gtest.h>
@@ -13,15 +14,13 @@ namespace fs = std::filesystem;
 class IniLookup : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("auriva-ini-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
+        root_ = testsupport::testFolder("ini");
         for (auto d : {"win", "home", "data", "start"}) fs::create_directories(root_ / d);
         ::setenv("AURIVA_WINDIR", (root_ / "win").c_str(), 1);
         ::setenv("HOME", (root_ / "home").c_str(), 1);
         ::setenv("AURIVA_HOME", (root_ / "data").c_str(), 1);
         Settings::setStartFolder((root_ / "start").string() + "\\");
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     void ini(const fs::path& folder, const std::string& text) {
         fs::create_directories(folder);

@@ -3,6 +3,7 @@
 // spoken from its recording) and an empty voice database.
 #pragma once
 
+#include "TestFolder.hpp"
 #include "WaveBytes.hpp"
 #include "platform/Platform.hpp"
 #include "platform/headless/Headless.hpp"
@@ -52,10 +53,7 @@ inline std::size_t messageLength(const std::string& name) {
 class Installation : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("auriva-speak-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
+        root = testsupport::testFolder("speak");
         fs::create_directories(root / "win");
         fs::create_directories(root / "letras");
         fs::create_directories(root / "difones");
@@ -79,7 +77,6 @@ protected:
             if (value) ::setenv(name, value->c_str(), 1);
             else ::unsetenv(name);
         }
-        fs::remove_all(root);
     }
 
     // The settings: the test's extra lines come after the defaults, so they win

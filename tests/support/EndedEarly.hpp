@@ -3,6 +3,7 @@
 // tests are through fails instead.
 #pragma once
 
+#include "TestFolder.hpp"
 #include "platform/ModuleState.hpp"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,6 @@
 #include <unistd.h>
 
 namespace testsupport {
-
-inline pid_t& mainProcess() {
-    static pid_t pid = 0;
-    return pid;
-}
 
 inline void failIfEndedEarly() {
     // Death tests' children end as they please.
@@ -40,6 +36,7 @@ inline int runAllTests(int argc, char** argv) {
         if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0) deathTestChild = true;
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshModules);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TestFolders);
     if (!deathTestChild) {
         mainProcess() = ::getpid();
         std::atexit(failIfEndedEarly);

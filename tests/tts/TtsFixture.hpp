@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "TestFolder.hpp"
 #include "platform/Platform.hpp"
 
 #include <gtest/gtest.h>
@@ -26,11 +27,7 @@ inline std::vector<std::string> u(const std::vector<std::string>& lines) {
 
 // Writes a data file (UTF-8, as our data files are) and returns its path.
 inline std::string writeFile(const std::string& name, const std::string& content) {
-    // Tests run in parallel processes: each has a folder of its own.
-    std::filesystem::path dir =
-        std::filesystem::path(::testing::TempDir()) / ("tts-fixture-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::string path = (dir / name).string();
+    std::string path = (testsupport::testFolder("tts-fixture") / name).string();
     std::ofstream(path, std::ios::binary) << content;
     return path;
 }

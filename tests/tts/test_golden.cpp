@@ -90,10 +90,8 @@ TEST(Golden, SayCommandNamesTheFilesFromTheSettings) {
     // A copy of our data under another base name, found through DIR (no final
     // separator) and BASE of the settings file.
     namespace fs = std::filesystem;
-    fs::path dir = fs::path(::testing::TempDir()) / ("say-data-" + std::to_string(::getpid()));
-    fs::path ini = fs::path(::testing::TempDir()) / ("say-ini-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    fs::create_directories(ini);
+    fs::path dir = testsupport::testFolder("say-data");
+    fs::path ini = testsupport::testFolder("say-ini");
     for (const char* ext : {".nrl", ".exc", ".abr", ".pro", ".dfn"})
         fs::copy_file(data + "/portug" + ext, dir / (std::string("outra") + ext), fs::copy_options::overwrite_existing);
     std::ofstream(ini / "AURIVA.INI") << "[ZANFOTTS]\r\nDIR=" << dir.string() << "\r\nBASE=outra\r\n";
@@ -105,8 +103,7 @@ TEST(Golden, SayCommandNamesTheFilesFromTheSettings) {
     EXPECT_EQ(run(command + "--tts-phonemes --pitch 2 --speed 3 'O Sr. Silva chegou às 7 horas?'"), expected);
     EXPECT_EQ(run(command + "--tts-normalize 'Sr. X'"), "senhor xis\n");
     // With no DIR the installation's data folder holds the files.
-    fs::path empty = fs::path(::testing::TempDir()) / ("say-no-ini-" + std::to_string(::getpid()));
-    fs::create_directories(empty);
+    fs::path empty = testsupport::testFolder("say-no-ini");
     EXPECT_EQ(run("AURIVA_PLATFORM=headless AURIVA_WINDIR='" + empty.string() + "' '" + AURIVA_SAY +
                   "' --tts-normalize 'Sr. X'"),
               "senhor xis\n");
@@ -117,7 +114,7 @@ TEST(Golden, SayCommandNamesTheFilesFromTheSettings) {
 TEST(Golden, SayCommandNamesTheDataFileThatFailed) {
     // Our data with one file missing at a time; the text is the start-up's own.
     namespace fs = std::filesystem;
-    const fs::path root = fs::path(::testing::TempDir()) / ("say-missing-" + std::to_string(::getpid()));
+    const fs::path root = testsupport::testFolder("say-missing");
     const fs::path noIni = root / "ini";
     fs::create_directories(noIni);
     const struct {
@@ -142,7 +139,6 @@ TEST(Golden, SayCommandNamesTheDataFileThatFailed) {
                                     "' oi 2>&1; echo \"rc=$?\"");
         EXPECT_TRUE(out.ends_with(std::string(c.error) + "rc=1\n")) << c.missing << ": " << out;
     }
-    fs::remove_all(root);
 }
 
 TEST(Golden, WorstCaseInputsGiveWellFormedLines) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "TestFolder.hpp"
 #include "WaveBytes.hpp"
 #include "platform/Platform.hpp"
 #include "platform/headless/Headless.hpp"
@@ -65,15 +66,12 @@ protected:
     fs::path dir;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("ttsengine-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = testsupport::testFolder("ttsengine");
         ::setenv("AURIVA_WINDIR", dir.c_str(), 1);
         ::setenv("AURIVA_REGISTRY", (dir / "registro.txt").c_str(), 1);
         zanfoSettings("MBROLA_DB=" + voiceFile() + "\nDIR=" + zanfoData() + "\\\n");
         platform::headless::clearSoundLog();
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     // AURIVA.INI with these lines in section ZANFOTTS (and whatever else).
     void zanfoSettings(const std::string& lines, const std::string& more = "") {
