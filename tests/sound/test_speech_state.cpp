@@ -100,9 +100,9 @@ TEST_F(Speech, TheErrorBeepDiscardsKeysTypedAhead) {
 // leave it as it was.
 TEST_F(Speech, TheErrorBeepIsTheSameEachTime) {
     SpeechState::playErrorBeep();
-    auwav::waveCompress = auwav::waveFaster = true;
+    auwav::waveCompress() = auwav::waveFaster() = true;
     SpeechState::playErrorBeep();
-    auwav::waveCompress = auwav::waveFaster = false;
+    auwav::waveCompress() = auwav::waveFaster() = false;
     SpeechState::playErrorBeep();
     EXPECT_EQ(soundLog(), (std::vector<std::string>{"11025 8 1 512", "16537 8 1 512", "11025 8 1 512"}));
     const auto blocks = platform::headless::soundBlocks();
@@ -113,10 +113,10 @@ TEST_F(Speech, TheErrorBeepIsTheSameEachTime) {
 
 TEST_F(Speech, TheClickLeavesKeysAloneAndIsTheSameEachTime) {
     SpeechState::playClick();
-    auwav::waveCompress = true;  // the click is never shortened
+    auwav::waveCompress() = true;  // the click is never shortened
     SpeechState::playClick();
-    EXPECT_TRUE(auwav::waveCompress);
-    auwav::waveCompress = false;
+    EXPECT_TRUE(auwav::waveCompress());
+    auwav::waveCompress() = false;
     auto blocks = platform::headless::soundBlocks();
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[0], blocks[1]);
@@ -142,13 +142,13 @@ TEST_F(Speech, DialTonesPauseBetweenDigitsAndAtCommas) {
     record("dtmf_2.wav", 4410);
     record("dtmf_3.wav", 6615);
     record("dtmf_X.wav", 8820);
-    auwav::waveFaster = true;  // tones keep their pitch
+    auwav::waveFaster() = true;  // tones keep their pitch
     const auto start = nowMs();
     SpeechState::dialTones("12,3a*");
     // 1, pause, 2, pause, comma, 3, pause, *, pause
     EXPECT_EQ(nowMs() - start, 200u + 100 + 400 + 100 + 1000 + 600 + 100 + 800 + 100);
-    EXPECT_TRUE(auwav::waveFaster);
-    auwav::waveFaster = false;
+    EXPECT_TRUE(auwav::waveFaster());
+    auwav::waveFaster() = false;
     EXPECT_EQ(soundLog(), (std::vector<std::string>{"11025 8 1 2205", "11025 8 1 4410", "11025 8 1 6615",
                                                     "11025 8 1 8820"}));
 }

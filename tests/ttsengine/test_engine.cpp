@@ -104,11 +104,11 @@ TEST_F(Engine, BlankTextSendsNothing) {
 
 TEST_F(Engine, PlaysHalfSecondImagesAtItsOwnRateEvenWhenTheSpeechRateIsChanged) {
     ASSERT_TRUE(start());
-    auwav::waveFaster = true;
-    auwav::waveCompress = true;
+    auwav::waveFaster() = true;
+    auwav::waveCompress() = true;
     EXPECT_TRUE(TtsEngine::TtsSpeak(kSentence));
-    EXPECT_TRUE(auwav::waveFaster);
-    EXPECT_TRUE(auwav::waveCompress);
+    EXPECT_TRUE(auwav::waveFaster());
+    EXPECT_TRUE(auwav::waveCompress());
     auto played = blocks(platform::headless::soundLog());
     ASSERT_GE(played.size(), 3u);
     std::uint32_t total = 0;
