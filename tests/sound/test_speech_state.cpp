@@ -1,4 +1,5 @@
 #include "SoundFixture.hpp"
+#include "platform/ModuleState.hpp"
 #include "sound/auwav.hpp"
 #include "speech/SpeechState.hpp"
 #include "speech/SynthDispatcher.hpp"
@@ -8,20 +9,25 @@ using namespace soundtest;
 namespace {
 
 // A synthesizer that speaks for a given number of polls, waking the waits
-// as the real clients do.
-int g_speakingPolls = 0;
-int g_stops = 0;
+// as the real clients do. Silent and never stopped at each test's start.
+struct Fake {
+    int speakingPolls = 0;
+    int stops = 0;
+};
+void resetFake() { platform::renewState<Fake>(); }
+Fake& fake() { return platform::moduleState<Fake>(resetFake); }
+
 bool fakeStart(std::int32_t, std::int32_t, std::int32_t, const std::string&) { return true; }
 void fakeSpeak(const std::string&) {}
 bool fakeIsSpeaking(bool) {
-    if (g_speakingPolls <= 0) return false;
-    --g_speakingPolls;
+    if (fake().speakingPolls <= 0) return false;
+    --fake().speakingPolls;
     platform::postMessage(AuCrt::windowHandle(), platform::WM_SYNTHWAKE);
     return true;
 }
 void fakeStop() {
-    ++g_stops;
-    g_speakingPolls = 0;
+    ++fake().stops;
+    fake().speakingPolls = 0;
 }
 void fakeShutdown() {}
 const SynthDispatcher::Client kFake = {fakeStart, fakeSpeak, fakeIsSpeaking, fakeStop, fakeShutdown};
@@ -190,18 +196,18 @@ TEST_F(Speech, StoppingReachesASpeakingSynthesizerOrTheBuiltInOne) {
     st.synthActive = true;
     st.synthKind = 5;
     SpeechState::stopSpeech();  // silent SAPI 5: nothing to stop
-    EXPECT_EQ(g_stops, 0);
-    g_speakingPolls = 100;
+    EXPECT_EQ(fake().stops, 0);
+    fake().speakingPolls = 100;
     SpeechState::stopSpeech();
-    EXPECT_EQ(g_stops, 1);
+    EXPECT_EQ(fake().stops, 1);
 
     ASSERT_TRUE(SynthDispatcher::synthStart(0, 0, 0, 3, ""));
     st.synthKind = 3;
     SpeechState::stopSpeech();  // the built-in one is always told
-    EXPECT_EQ(g_stops, 2);
+    EXPECT_EQ(fake().stops, 2);
     st.synthActive = false;
     SpeechState::stopSpeech();
-    EXPECT_EQ(g_stops, 2);
+    EXPECT_EQ(fake().stops, 2);
 }
 
 TEST_F(Speech, RecordingsWaitForTheSynthesizerToFinish) {
@@ -211,17 +217,17 @@ TEST_F(Speech, RecordingsWaitForTheSynthesizerToFinish) {
     st.synthActive = true;
     st.synthKind = 5;
     st.synthHasText = true;
-    g_speakingPolls = 5;
+    fake().speakingPolls = 5;
     EXPECT_TRUE(SpeechState::isSpeaking());
     record("_65.wav", 300);
     SpeechState::playCharSound('A');
-    EXPECT_EQ(g_speakingPolls, 0);
+    EXPECT_EQ(fake().speakingPolls, 0);
     EXPECT_FALSE(st.synthHasText);
     EXPECT_EQ(soundLog().size(), 1u);
 
-    g_speakingPolls = 100;
+    fake().speakingPolls = 100;
     typeAhead("s");
     EXPECT_FALSE(SpeechState::isSpeaking());  // a key stops it all
-    EXPECT_EQ(g_stops, 1);
+    EXPECT_EQ(fake().stops, 1);
     EXPECT_TRUE(AuCrt::keyWaiting());
 }
