@@ -9,10 +9,13 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -25,7 +28,25 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        restoreEnv();
+        fs::remove_all(dir);
+    }
+
+    // An environment variable for this test only.
+    void setEnv(const std::string& name, const std::string& value) {
+        const char* old = std::getenv(name.c_str());
+        savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    // Given back newest first, so that a variable set twice ends as it was.
+    void restoreEnv() {
+        for (auto it = savedEnv_.rbegin(); it != savedEnv_.rend(); ++it) {
+            if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else ::unsetenv(it->first.c_str());
+        }
+        savedEnv_.clear();
+    }
 
     std::string path(const std::string& name) const { return (dir / name).string(); }
 
@@ -63,6 +84,9 @@ protected:
     }
 
     fs::path dir;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
 };
 
 // ---------------------------------------------------------------- sound
@@ -94,7 +118,7 @@ class SoundFolder : public TempFolder {
 protected:
     void SetUp() override {
         TempFolder::SetUp();
-        ::setenv("AURIVA_WINDIR", dir.c_str(), 1);
+        setEnv("AURIVA_WINDIR", dir.string());
         SpeechState::initialize();
         platform::headless::clearSoundLog();
     }

@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -16,18 +19,39 @@ protected:
         root_ = fs::temp_directory_path() / ("auriva-ini-" + std::to_string(::getpid()));
         fs::remove_all(root_);
         for (auto d : {"win", "home", "data", "start"}) fs::create_directories(root_ / d);
-        ::setenv("AURIVA_WINDIR", (root_ / "win").c_str(), 1);
-        ::setenv("HOME", (root_ / "home").c_str(), 1);
-        ::setenv("AURIVA_HOME", (root_ / "data").c_str(), 1);
+        setEnv("AURIVA_WINDIR", (root_ / "win").string());
+        setEnv("HOME", (root_ / "home").string());
+        setEnv("AURIVA_HOME", (root_ / "data").string());
         Settings::setStartFolder((root_ / "start").string() + "\\");
     }
-    void TearDown() override { fs::remove_all(root_); }
+    void TearDown() override {
+        restoreEnv();
+        fs::remove_all(root_);
+    }
+
+    // An environment variable for this test only.
+    void setEnv(const std::string& name, const std::string& value) {
+        const char* old = std::getenv(name.c_str());
+        savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    // Given back newest first, so that a variable set twice ends as it was.
+    void restoreEnv() {
+        for (auto it = savedEnv_.rbegin(); it != savedEnv_.rend(); ++it) {
+            if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else ::unsetenv(it->first.c_str());
+        }
+        savedEnv_.clear();
+    }
 
     void ini(const fs::path& folder, const std::string& text) {
         fs::create_directories(folder);
         std::ofstream(folder / "AURIVA.INI", std::ios::binary) << text;
     }
     fs::path root_;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
 };
 
 TEST_F(IniLookup, TheWindowsFolderComesBeforeTheStartFolder) {
@@ -44,7 +68,7 @@ TEST_F(IniLookup, TheWindowsFolderComesBeforeTheStartFolder) {
 
 TEST_F(IniLookup, AFolderWithAccentsInItsNameIsFound) {
     const fs::path home = root_ / "jo\xC3\xA3o";
-    ::setenv("HOME", home.c_str(), 1);
+    setEnv("HOME", home.string());
     ini(home / ".config/auriva", "[NAVIRA]\r\nTITULO=p\xC3\xA1gina\r\n");
     EXPECT_EQ(Settings::readIniValue("NAVIRA", "TITULO"), "p\xE1gina");
 }

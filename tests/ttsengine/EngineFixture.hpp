@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,12 +69,27 @@ protected:
         dir = fs::temp_directory_path() / ("ttsengine-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
-        ::setenv("AURIVA_WINDIR", dir.c_str(), 1);
-        ::setenv("AURIVA_REGISTRY", (dir / "registro.txt").c_str(), 1);
+        setEnv("AURIVA_WINDIR", dir.string());
+        setEnv("AURIVA_REGISTRY", (dir / "registro.txt").string());
         zanfoSettings("MBROLA_DB=" + voiceFile() + "\nDIR=" + zanfoData() + "\\\n");
         platform::headless::clearSoundLog();
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        // Given back newest first, so that a variable set twice ends as it was.
+        for (auto it = savedEnv_.rbegin(); it != savedEnv_.rend(); ++it) {
+            if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else ::unsetenv(it->first.c_str());
+        }
+        savedEnv_.clear();
+        fs::remove_all(dir);
+    }
+
+    // An environment variable for this test only.
+    void setEnv(const std::string& name, const std::string& value) {
+        const char* old = std::getenv(name.c_str());
+        savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
 
     // AURIVA.INI with these lines in section ZANFOTTS (and whatever else).
     void zanfoSettings(const std::string& lines, const std::string& more = "") {
@@ -88,6 +104,9 @@ protected:
         fs::copy_file(voiceFile(), to / voiceName);
         return to;
     }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
 };
 
 }  // namespace enginetest
