@@ -67,7 +67,7 @@ inline Bytes ramp(std::size_t n, std::uint8_t first = 1) {
     return b;
 }
 
-// A scratch folder of its own for each test (each runs in its own process).
+// A scratch folder of its own for each test.
 class SoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
