@@ -24,6 +24,8 @@ struct State {
     std::vector<std::uint8_t> beep;
 };
 
+// The whole State; the exported state() hands out the part the speaking
+// modules share.
 State& module() { return platform::moduleState<State>(reset); }
 
 void buildClick() {
