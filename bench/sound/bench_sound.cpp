@@ -25,19 +25,20 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kDeviceBufferSamples = 256;
 
-std::vector<std::uint8_t> g_sound;
+using Sound = std::vector<std::uint8_t>;
 
 // Four full blocks of a 440 Hz tone: wavePlayBuffer queues them all at once
 // and returns, and the sound lasts far longer than any measurement.
-void makeSound(std::uint32_t rate) {
-    g_sound.resize(4 * 65534);
-    for (std::size_t i = 0; i < g_sound.size(); ++i)
-        g_sound[i] = static_cast<std::uint8_t>(128 + 60 * std::sin(2 * 3.14159265 * 440 * double(i) / rate));
+Sound makeSound(std::uint32_t rate) {
+    Sound sound(4 * 65534);
+    for (std::size_t i = 0; i < sound.size(); ++i)
+        sound[i] = static_cast<std::uint8_t>(128 + 60 * std::sin(2 * 3.14159265 * 440 * double(i) / rate));
+    return sound;
 }
 
-void startLongSound(std::uint32_t rate) {
+void startLongSound(Sound& sound, std::uint32_t rate) {
     if (platform::headless::active()) platform::headless::clearSoundLog();
-    auwav::wavePlayBuffer(g_sound.data(), static_cast<std::uint32_t>(g_sound.size()), rate, 8, 1);
+    auwav::wavePlayBuffer(sound.data(), static_cast<std::uint32_t>(sound.size()), rate, 8, 1);
 }
 
 void pressKey() {
@@ -62,9 +63,9 @@ void report(benchmark::State& state, std::uint32_t rate) {
 void BM_KeyToSilence(benchmark::State& state) {
     const auto rate = static_cast<std::uint32_t>(state.range(0));
     AuCrt::ensureWindow();
-    makeSound(rate);
+    Sound sound = makeSound(rate);
     for (auto _ : state) {
-        startLongSound(rate);
+        startLongSound(sound, rate);
         if (auwav::pendingBlocks() != 4) {
             state.SkipWithError("the sound did not start (no audio device?)");
             break;
@@ -86,9 +87,9 @@ void BM_KeyToSilence(benchmark::State& state) {
 void BM_KeyToSilenceWhileWaiting(benchmark::State& state) {
     const auto rate = static_cast<std::uint32_t>(state.range(0));
     AuCrt::ensureWindow();
-    makeSound(rate);
+    Sound sound = makeSound(rate);
     for (auto _ : state) {
-        startLongSound(rate);
+        startLongSound(sound, rate);
         if (auwav::pendingBlocks() != 4) {
             state.SkipWithError("the sound did not start (no audio device?)");
             break;
@@ -114,7 +115,7 @@ void BM_KeyToSilenceWhileWaiting(benchmark::State& state) {
 void BM_DeviceResetAndClose(benchmark::State& state) {
     const auto rate = static_cast<std::uint32_t>(state.range(0));
     AuCrt::ensureWindow();
-    makeSound(rate);
+    Sound sound = makeSound(rate);
     platform::WaveFormat f;
     f.channels = 1;
     f.bitsPerSample = 8;
@@ -129,7 +130,7 @@ void BM_DeviceResetAndClose(benchmark::State& state) {
             break;
         }
         platform::WaveHeader h;
-        h.data = g_sound.data();
+        h.data = sound.data();
         h.length = 65534;
         platform::waveOutPrepareHeader(device, &h);
         platform::waveOutWrite(device, &h);

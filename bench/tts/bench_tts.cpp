@@ -28,7 +28,7 @@ std::size_t wordCount(const std::string& text) {
 }
 
 bool loaded() {
-    static bool ok = [] {
+    static const bool ok = [] {
         std::string d = ZANFOTTS_DATA;
         return !TtsEngine::LoadTables(d + "/portug.nrl", d + "/portug.exc", d + "/portug.abr", d + "/portug.pro",
                                       d + "/portug.dfn");

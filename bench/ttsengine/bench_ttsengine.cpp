@@ -80,21 +80,27 @@ void BM_EngineFirstBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineFirstBlock)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// espeak-ng, started once per process (starting it again hangs).
-long g_samples = 0;
-bool g_firstSeen = false;
-bool g_stopAtFirst = false;
-Clock::time_point g_first;
+// What one synthesis produced; espeak-ng hands it back to the callback as
+// the user data of its events.
+struct Listening {
+    long samples = 0;
+    bool firstSeen = false;
+    bool stopAtFirst = false;
+    Clock::time_point first;
+};
 
-int onSamples(short* wav, int n, espeak_EVENT*) {
-    if (!wav) return 0;
-    if (n > 0 && !g_firstSeen) {
-        g_firstSeen = true;
-        g_first = Clock::now();
+int onSamples(short* wav, int n, espeak_EVENT* events) {
+    if (!wav || !events || !events->user_data) return 0;
+    auto& l = *static_cast<Listening*>(events->user_data);
+    if (n > 0 && !l.firstSeen) {
+        l.firstSeen = true;
+        l.first = Clock::now();
     }
-    g_samples += n;
-    return g_stopAtFirst && g_firstSeen ? 1 : 0;
+    l.samples += n;
+    return l.stopAtFirst && l.firstSeen ? 1 : 0;
 }
+
+// espeak-ng, started once per process (starting it again hangs).
 
 int espeakRate() {
     static const int rate = [] {
@@ -115,14 +121,13 @@ void BM_EspeakSpeed(benchmark::State& state) {
         return;
     }
     const std::string text = platform::cp1252ToUtf8(kParagraph);
-    g_stopAtFirst = false;
     double speech = 0, cpu = 0;
     for (auto _ : state) {
-        g_samples = 0;
+        Listening l;
         const std::clock_t c0 = std::clock();
-        espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+        espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &l);
         cpu += double(std::clock() - c0) / CLOCKS_PER_SEC;
-        speech += double(g_samples) / rate;
+        speech += double(l.samples) / rate;
     }
     state.counters["speech_s_per_cpu_s"] = cpu > 0 ? speech / cpu : 0;
     state.counters["speech_s_per_text"] = speech / double(state.iterations());
@@ -135,15 +140,14 @@ void BM_EspeakFirstChunk(benchmark::State& state) {
         return;
     }
     const std::string text = platform::cp1252ToUtf8(kShort);
-    g_stopAtFirst = true;
     for (auto _ : state) {
-        g_firstSeen = false;
+        Listening l;
+        l.stopAtFirst = true;
         const auto t0 = Clock::now();
-        espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
-        if (!g_firstSeen) g_first = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(g_first - t0).count());
+        espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &l);
+        if (!l.firstSeen) l.first = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(l.first - t0).count());
     }
-    g_stopAtFirst = false;
 }
 BENCHMARK(BM_EspeakFirstChunk)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 #include "DiphoneVoice.hpp"
 
 #include "LetterRules.hpp"
+#include "platform/ModuleState.hpp"
 #include "platform/Platform.hpp"
 #include "speech/SpeechState.hpp"
 
@@ -15,7 +16,7 @@ namespace DiphoneVoice {
 
 namespace {
 
-struct Engine {
+struct State {
     std::string lettersDirectory = defaultLettersDirectory;
     std::string diphonesDirectory = defaultDiphonesDirectory;
     std::string voiceName = "DIFONES2";
@@ -28,7 +29,8 @@ struct Engine {
     std::size_t fill = headerBytes;
     std::mt19937 random{std::random_device{}()};
 };
-Engine g;
+
+State& state() { return platform::moduleState<State>(reset); }
 
 std::string withBackslash(std::string dir) {
     if (dir.empty() || dir.back() != '\\') dir += '\\';
@@ -49,23 +51,25 @@ bool directoryExists(const std::string& dir) {
 }
 
 void flush() {
-    if (g.fill <= headerBytes) return;
-    SpeechState::makeWaveHeader(g.buffer.data(), std::uint32_t(g.fill - headerBytes), 11025, 1, 8);
-    SpeechState::playWaveImage(g.buffer.data());
-    g.fill = headerBytes;
+    State& st = state();
+    if (st.fill <= headerBytes) return;
+    SpeechState::makeWaveHeader(st.buffer.data(), std::uint32_t(st.fill - headerBytes), 11025, 1, 8);
+    SpeechState::playWaveImage(st.buffer.data());
+    st.fill = headerBytes;
 }
 
 // Sound that does not fit goes out in whole buffers, each played before the
 // next is filled, so nothing is cut off however long one recording is.
 void append(const std::uint8_t* data, std::size_t a) {
+    State& st = state();
     while (a > 0) {
-        if (g.fill + a >= soundBufferSize) {
+        if (st.fill + a >= soundBufferSize) {
             flush();
             SpeechState::waitUntilSilent();
         }
-        const std::size_t n = std::min(a, soundBufferSize - g.fill);
-        std::memcpy(g.buffer.data() + g.fill, data, n);
-        g.fill += n;
+        const std::size_t n = std::min(a, soundBufferSize - st.fill);
+        std::memcpy(st.buffer.data() + st.fill, data, n);
+        st.fill += n;
         data += n;
         a -= n;
     }
@@ -74,106 +78,117 @@ void append(const std::uint8_t* data, std::size_t a) {
 class Player final : public VoiceUnits::Walker {
 protected:
     bool databaseUnit(const std::string& piece, int stress, double factor) override {
-        const VoiceUnits::IndexRecord* rec = g.index.find(piece);
+        State& st = state();
+        const VoiceUnits::IndexRecord* rec = st.index.find(piece);
         if (!rec) return false;
         std::int64_t m = rec->count;
         if (stress < 2 && piece.size() > 2) {
-            m -= g.cut;
-            if (m < g.minimumKept) m = std::min<std::int64_t>(rec->count, g.minimumKept);
+            m -= st.cut;
+            if (m < st.minimumKept) m = std::min<std::int64_t>(rec->count, st.minimumKept);
         }
         m = static_cast<std::int64_t>(double(m) * factor);
         // A record pointing past the samples gives silence, never a read
         // beyond the data.
-        if (m <= 0 || std::uint64_t(rec->offset) + rec->count > g.samplesSize) return true;
+        if (m <= 0 || std::uint64_t(rec->offset) + rec->count > st.samplesSize) return true;
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(m));
-        g.samples.clear();
-        g.samples.seekg(rec->offset);
-        if (!g.samples.read(reinterpret_cast<char*>(bytes.data()), m)) return true;
+        st.samples.clear();
+        st.samples.seekg(rec->offset);
+        if (!st.samples.read(reinterpret_cast<char*>(bytes.data()), m)) return true;
         append(bytes.data(), bytes.size());
         return true;
     }
     bool letterRecording(const std::string& piece) override {
+        State& st = state();
         std::vector<std::uint8_t> data;
-        if (!VoiceUnits::findWaveData(g.lettersDirectory + piece + ".wav", &data)) return false;
+        if (!VoiceUnits::findWaveData(st.lettersDirectory + piece + ".wav", &data)) return false;
         append(data.data(), data.size());
         return true;
     }
     void noise() override {
+        State& st = state();
         std::uniform_int_distribution<int> level(88, 167);
         std::uint8_t bytes[VoiceUnits::noiseSamples];
-        for (auto& b : bytes) b = static_cast<std::uint8_t>(level(g.random));
+        for (auto& b : bytes) b = static_cast<std::uint8_t>(level(st.random));
         append(bytes, sizeof bytes);
     }
     void silence(std::int32_t samples) override {
-        static const std::vector<std::uint8_t> block(100, 128);
-        for (std::int32_t i = 0; i < samples / 100; ++i) append(block.data(), block.size());
+        std::uint8_t block[100];
+        std::memset(block, 128, sizeof block);
+        for (std::int32_t i = 0; i < samples / 100; ++i) append(block, sizeof block);
     }
 };
 
 }  // namespace
 
-void setVoiceName(const std::string& name) { g.voiceName = name.substr(0, 8); }
-const std::string& voiceName() { return g.voiceName; }
+void setVoiceName(const std::string& name) { state().voiceName = name.substr(0, 8); }
+const std::string& voiceName() { return state().voiceName; }
 
 void setVoiceTiming(std::int32_t cut, std::int32_t minimumKept, std::int32_t wordPause) {
-    g.cut = cut;
-    g.minimumKept = minimumKept;
-    g.pauses.word = wordPause;
+    State& st = state();
+    st.cut = cut;
+    st.minimumKept = minimumKept;
+    st.pauses.word = wordPause;
 }
 
 std::string configuredLettersDirectory() { return withBackslash(lettersSetting()); }
 std::string configuredDiphonesDirectory() { return withBackslash(diphonesSetting()); }
 
-const std::string& lettersDirectory() { return g.lettersDirectory; }
-const std::string& diphonesDirectory() { return g.diphonesDirectory; }
-void setLettersDirectory(const std::string& directory) { g.lettersDirectory = withBackslash(directory); }
+const std::string& lettersDirectory() { return state().lettersDirectory; }
+const std::string& diphonesDirectory() { return state().diphonesDirectory; }
+void setLettersDirectory(const std::string& directory) { state().lettersDirectory = withBackslash(directory); }
 
-bool started() { return !g.buffer.empty(); }
+bool started() { return !state().buffer.empty(); }
 
 int startRecordedVoice() {
+    State& st = state();
     stopRecordedVoice();
-    g.lettersDirectory = lettersSetting();
-    g.diphonesDirectory = diphonesSetting();
-    if (!directoryExists(g.lettersDirectory) || !directoryExists(g.diphonesDirectory)) return 1;
-    g.lettersDirectory = withBackslash(g.lettersDirectory);
-    g.diphonesDirectory = withBackslash(g.diphonesDirectory);
+    st.lettersDirectory = lettersSetting();
+    st.diphonesDirectory = diphonesSetting();
+    if (!directoryExists(st.lettersDirectory) || !directoryExists(st.diphonesDirectory)) return 1;
+    st.lettersDirectory = withBackslash(st.lettersDirectory);
+    st.diphonesDirectory = withBackslash(st.diphonesDirectory);
 
-    const std::string base = g.diphonesDirectory + g.voiceName;
-    if (!VoiceUnits::loadVoiceIndex(base + ".IND", g.index)) return 1;
-    g.samples.open(platform::hostPath(base + ".DIF"), std::ios::binary);
-    if (!g.samples) return 1;
-    g.samples.seekg(0, std::ios::end);
-    g.samplesSize = static_cast<std::uint64_t>(std::max<std::streamoff>(0, g.samples.tellg()));
+    const std::string base = st.diphonesDirectory + st.voiceName;
+    if (!VoiceUnits::loadVoiceIndex(base + ".IND", st.index)) return 1;
+    st.samples.open(platform::hostPath(base + ".DIF"), std::ios::binary);
+    if (!st.samples) return 1;
+    st.samples.seekg(0, std::ios::end);
+    st.samplesSize = static_cast<std::uint64_t>(std::max<std::streamoff>(0, st.samples.tellg()));
 
-    if (!LetterRules::loadLetterRules(g.diphonesDirectory + "regras.rgr")) return 2;
-    if (!LetterRules::loadLetterExceptions(g.diphonesDirectory + "portug.exc")) return 2;
+    if (!LetterRules::loadLetterRules(st.diphonesDirectory + "regras.rgr")) return 2;
+    if (!LetterRules::loadLetterExceptions(st.diphonesDirectory + "portug.exc")) return 2;
 
-    g.buffer.assign(soundBufferSize, 128);
-    g.fill = headerBytes;
+    st.buffer.assign(soundBufferSize, 128);
+    st.fill = headerBytes;
     return 0;
 }
 
 void stopRecordedVoice() {
-    g.buffer.clear();
-    g.buffer.shrink_to_fit();
-    g.fill = headerBytes;
+    State& st = state();
+    st.buffer.clear();
+    st.buffer.shrink_to_fit();
+    st.fill = headerBytes;
     LetterRules::freeLetterRules();
-    if (g.samples.is_open()) g.samples.close();
-    g.samples.clear();
-    g.samplesSize = 0;
-    g.index.records.clear();
+    if (st.samples.is_open()) st.samples.close();
+    st.samples.clear();
+    st.samplesSize = 0;
+    st.index.records.clear();
 }
 
 void speakPhonetic(const std::string& phonetic, bool pausesOff) {
+    State& st = state();
     if (!started()) return;
-    g.fill = headerBytes;
+    st.fill = headerBytes;
     Player player;
-    player.walk(phonetic, pausesOff, g.pauses);
+    player.walk(phonetic, pausesOff, st.pauses);
     flush();
 }
 
 std::vector<VoiceUnits::PieceLookup> lookupPieces(const std::string& phonetic) {
-    return VoiceUnits::lookupPieces(phonetic, g.index, g.lettersDirectory);
+    State& st = state();
+    return VoiceUnits::lookupPieces(phonetic, st.index, st.lettersDirectory);
 }
+
+void reset() { platform::renewState<State>(); }
 
 }  // namespace DiphoneVoice

@@ -47,4 +47,7 @@ void setLettersDirectory(const std::string& directory);
 // The pieces speakPhonetic would look up, with the started voice's index.
 std::vector<VoiceUnits::PieceLookup> lookupPieces(const std::string& phonetic);
 
+// Stops the voice and forgets its name, timing and folders, as at program start.
+void reset();
+
 }  // namespace DiphoneVoice

@@ -1,5 +1,6 @@
 #include "LetterRules.hpp"
 
+#include "platform/ModuleState.hpp"
 #include "platform/Platform.hpp"
 
 #include <algorithm>
@@ -31,9 +32,10 @@ struct State {
     std::vector<std::unique_ptr<Rule>> rules;  // owns every record
     std::array<Rule*, 64> lists{};            // first focus character 32..95
     std::vector<Exception> exceptions;
-    Word word;
+    Word word;  // the word being translated
 };
-State g;
+
+State& state() { return platform::moduleState<State>(reset); }
 
 // Codes 128..255. Entries that are a c-cedilla are already "ss".
 const char* const highTable[128] = {
@@ -106,9 +108,10 @@ std::string prepareText(const std::string& text) {
 }
 
 bool takeWord(const std::string& text, std::size_t& pos) {
+    State& st = state();
     while (pos < text.size() && text[pos] == ' ') ++pos;
     if (pos >= text.size()) return false;
-    Word& w = g.word;
+    Word& w = st.word;
     w.text.clear();
     w.vowels = 0;
     w.accent = false;
@@ -132,18 +135,20 @@ bool takeWord(const std::string& text, std::size_t& pos) {
 // ---------------------------------------------------------------- exceptions
 
 const Exception* findException(const std::string& w) {
+    State& st = state();
     // Entries are sorted stably, so the last of equal entries is the one
     // written last in the file: a later line overrides an earlier one.
-    auto it = std::upper_bound(g.exceptions.begin(), g.exceptions.end(), w,
+    auto it = std::upper_bound(st.exceptions.begin(), st.exceptions.end(), w,
                                [](const std::string& v, const Exception& e) { return v < e.palavra; });
-    if (it == g.exceptions.begin()) return nullptr;
+    if (it == st.exceptions.begin()) return nullptr;
     --it;
     return it->palavra == w ? &*it : nullptr;
 }
 
 void applyExceptions() {
-    if (g.exceptions.empty()) return;
-    std::string w = g.word.text, suffix;
+    State& st = state();
+    if (st.exceptions.empty()) return;
+    std::string w = st.word.text, suffix;
     for (;;) {
         if (const Exception* e = findException(w)) {
             w = e->alias;
@@ -156,13 +161,14 @@ void applyExceptions() {
         }
         break;
     }
-    g.word.text = w + suffix;
+    st.word.text = w + suffix;
 }
 
 // ---------------------------------------------------------------- stress
 
 void markStress() {
-    Word& w = g.word;
+    State& st = state();
+    Word& w = st.word;
     std::string& s = w.text;
     const int n = static_cast<int>(s.size());
     if (w.accent) return;
@@ -225,13 +231,15 @@ void markStress() {
 // ---------------------------------------------------------------- rules
 
 bool isSpelled() {
-    const std::string& s = g.word.text;
+    State& st = state();
+    const std::string& s = st.word.text;
     if (!s.empty() && s[0] == '\x01') return true;
     return std::all_of(s.begin(), s.end(), [](char c) { return isConsonant(c) || isPause(c); });
 }
 
 bool focusMatches(const Rule& r, int p) {
-    const std::string& s = g.word.text;
+    State& st = state();
+    const std::string& s = st.word.text;
     const int n = static_cast<int>(s.size());
     for (std::size_t i = 0; i < r.focus.size(); ++i) {
         const int q = p + static_cast<int>(i);
@@ -241,7 +249,8 @@ bool focusMatches(const Rule& r, int p) {
 }
 
 bool leftMatches(const Rule& r, int p) {
-    const std::string& s = g.word.text;
+    State& st = state();
+    const std::string& s = st.word.text;
     const int n = static_cast<int>(s.size());
     auto at = [&](int k) -> char { return (k >= 1 && k <= n) ? s[k - 1] : 0; };
     int cur = p - 1;
@@ -281,7 +290,8 @@ bool leftMatches(const Rule& r, int p) {
 }
 
 bool rightMatches(const Rule& r, int p) {
-    const std::string& s = g.word.text;
+    State& st = state();
+    const std::string& s = st.word.text;
     const int n = static_cast<int>(s.size());
     auto at = [&](int k) -> char { return (k >= 1 && k <= n) ? s[k - 1] : 0; };
     auto inside = [&](int k) { return k >= 1 && k <= n; };
@@ -323,7 +333,8 @@ bool rightMatches(const Rule& r, int p) {
 }
 
 void translateWord(std::string& out) {
-    const std::string& s = g.word.text;
+    State& st = state();
+    const std::string& s = st.word.text;
     const int n = static_cast<int>(s.size());
     out += '[';
     int p = 1;
@@ -333,7 +344,7 @@ void translateWord(std::string& out) {
         const Rule* chosen = nullptr;
         const unsigned char code = static_cast<unsigned char>(c);
         if (code >= 32 && code <= 95) {
-            for (const Rule* r = g.lists[code - 32]; r; r = r->next) {
+            for (const Rule* r = st.lists[code - 32]; r; r = r->next) {
                 if (focusMatches(*r, p) && leftMatches(*r, p) && rightMatches(*r, p)) {
                     chosen = r;
                     break;
@@ -357,7 +368,8 @@ void translateWord(std::string& out) {
 }
 
 void spellWord(std::string& out) {
-    for (char c : g.word.text) {
+    State& st = state();
+    for (char c : st.word.text) {
         out += "[ /_";
         out += c;
         out += ']';
@@ -369,11 +381,13 @@ void spellWord(std::string& out) {
 // ---------------------------------------------------------------- loaders
 
 void freeLetterRules() {
-    g.lists.fill(nullptr);
-    g.rules.clear();
+    State& st = state();
+    st.lists.fill(nullptr);
+    st.rules.clear();
 }
 
 bool loadLetterRules(const std::string& path) {
+    State& st = state();
     freeLetterRules();
     auto text = platform::readTextFile(path);
     if (!text) return false;
@@ -405,23 +419,24 @@ bool loadLetterRules(const std::string& path) {
         if (rule->focus.empty()) continue;
         const unsigned char first = static_cast<unsigned char>(rule->focus[0]);
         if (first < 32 || first > 95) continue;
-        Rule*& head = g.lists[first - 32];
+        Rule*& head = st.lists[first - 32];
         // Rules of one first character stand on consecutive lines: a rule
         // whose list already exists continues the chain of the line before.
         if (!head) head = rule.get();
         else if (previous) previous->next = rule.get();
         previous = rule.get();
-        g.rules.push_back(std::move(rule));
+        st.rules.push_back(std::move(rule));
     }
     return true;
 }
 
 bool loadLetterExceptions(const std::string& path) {
-    g.exceptions.clear();
+    State& st = state();
+    st.exceptions.clear();
     auto text = platform::readTextFile(path);
     if (!text) return false;
     for (std::string line : platform::splitLines(*text)) {
-        if (g.exceptions.size() >= maxExceptions) break;
+        if (st.exceptions.size() >= maxExceptions) break;
         if (line.size() > maxWordLength) line.resize(maxWordLength);
         if (line.empty()) continue;
         line += "|=|";
@@ -433,15 +448,17 @@ bool loadLetterExceptions(const std::string& path) {
             const std::size_t bar = line.find('|', eq + 1);
             e.alias = line.substr(eq + 1, bar == std::string::npos ? std::string::npos : bar - eq - 1);
         }
-        g.exceptions.push_back(std::move(e));
+        st.exceptions.push_back(std::move(e));
     }
-    std::stable_sort(g.exceptions.begin(), g.exceptions.end(),
+    std::stable_sort(st.exceptions.begin(), st.exceptions.end(),
                      [](const Exception& a, const Exception& b) { return a.palavra < b.palavra; });
     return true;
 }
 
-std::size_t ruleCount() { return g.rules.size(); }
-std::size_t exceptionCount() { return g.exceptions.size(); }
+std::size_t ruleCount() { return state().rules.size(); }
+std::size_t exceptionCount() { return state().exceptions.size(); }
+
+void reset() { platform::renewState<State>(); }
 
 // ---------------------------------------------------------------- translation
 

@@ -24,4 +24,7 @@ std::string textToPhonetic(const std::string& text);
 std::size_t ruleCount();
 std::size_t exceptionCount();
 
+// Forgets the rules and exceptions loaded.
+void reset();
+
 }  // namespace LetterRules

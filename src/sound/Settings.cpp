@@ -1,29 +1,35 @@
 #include "Settings.hpp"
 
+#include "platform/ModuleState.hpp"
 #include "platform/Platform.hpp"
 
 namespace Settings {
 
 namespace {
-std::string g_startFolder;
+
+struct State {
+    std::string startFolder;
+};
+
+State& state() { return platform::moduleState<State>(reset); }
 
 std::string iniFile() {
     // windowsFolder() is a host path; fileExists takes the program's own form.
     if (platform::fileExists(platform::utf8ToCp1252(platform::windowsFolder()) + "/AURIVA.INI"))
         return "AURIVA.INI";
-    return g_startFolder + "\\AURIVA.INI";
+    return state().startFolder + "\\AURIVA.INI";
 }
 }  // namespace
 
 void recordStartFolder() { setStartFolder(platform::currentFolder()); }
 
 void setStartFolder(const std::string& folder) {
-    g_startFolder = folder;
-    while (!g_startFolder.empty() && (g_startFolder.back() == '\\' || g_startFolder.back() == '/'))
-        g_startFolder.pop_back();
+    std::string& start = state().startFolder;
+    start = folder;
+    while (!start.empty() && (start.back() == '\\' || start.back() == '/')) start.pop_back();
 }
 
-const std::string& startFolder() { return g_startFolder; }
+void reset() { platform::renewState<State>(); }
 
 std::string readIniValue(const std::string& section, const std::string& key) {
     const std::string file = iniFile();
@@ -31,7 +37,7 @@ std::string readIniValue(const std::string& section, const std::string& key) {
         platform::getProfileString(section.empty() ? "AURIVA" : section, key, "", file);
     if (value.find('@') == std::string::npos) return value;
     std::string programs = platform::getProfileString("AURIVA", "PGMAURIVA", "", file);
-    if (programs.empty() || programs[0] == '@') programs = g_startFolder;
+    if (programs.empty() || programs[0] == '@') programs = state().startFolder;
     std::string out;
     for (std::size_t i = 0; i < value.size(); ++i) {
         bool marker = value[i] == '@' &&

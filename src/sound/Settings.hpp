@@ -6,11 +6,13 @@
 
 namespace Settings {
 
-// The current folder at program start, without a trailing backslash. Until
-// it is recorded it is empty.
+// The current folder at program start, kept without a trailing backslash:
+// "@" stands for it when PGMAURIVA names no programs folder. Until it is
+// recorded it is empty.
 void recordStartFolder();
 void setStartFolder(const std::string& folder);
-const std::string& startFolder();
+// Forgets the start folder.
+void reset();
 
 // A missing file, section or key gives "". An empty section means AURIVA.
 // Every call reads the file again.

@@ -1,6 +1,7 @@
 #include "auwav.hpp"
 
 #include "console/AuCrt.hpp"
+#include "platform/ModuleState.hpp"
 #include "platform/WaveFile.hpp"
 
 #include <algorithm>
@@ -12,16 +13,15 @@
 
 namespace auwav {
 
-bool waveInterruptOnKey = true;
-bool waveFaster = false;
-bool waveCompress = false;
-
 namespace {
 
 constexpr std::uint32_t kBlockBytes = 65534;
 constexpr int kSlots = 4;
 
-struct Player {
+struct State {
+    bool interruptOnKey = true;
+    bool faster = false;
+    bool compress = false;
     bool initialized = false;
     platform::WaveOut device = 0;
     std::uint32_t rate = 0;
@@ -33,10 +33,7 @@ struct Player {
     std::vector<std::uint8_t> fileBuffer;
 };
 
-Player& player() {
-    static Player p;
-    return p;
-}
+State& state() { return platform::moduleState<State>(reset); }
 
 namespace wavefile = platform::wavefile;
 
@@ -45,7 +42,7 @@ namespace wavefile = platform::wavefile;
 constexpr wavefile::Rules kImageRules{wavefile::Letters::AnyCase, wavefile::Letters::AnyCase};
 
 int waveOpenDevice() {
-    Player& p = player();
+    State& p = state();
     if (p.device) return 0;
     platform::WaveFormat f;
     f.formatTag = 1;
@@ -70,7 +67,7 @@ int waveOpenDevice() {
 }
 
 bool waveQueueBlock(const std::uint8_t* data, std::uint32_t length) {
-    Player& p = player();
+    State& p = state();
     for (int i = 0; i < 40 && p.pending >= kSlots; ++i) {
         AuCrt::pumpAllMessages();
         AuCrt::pause(50);
@@ -146,20 +143,29 @@ void waitForEnter() {
 
 }  // namespace
 
+bool& waveInterruptOnKey() { return state().interruptOnKey; }
+bool& waveFaster() { return state().faster; }
+bool& waveCompress() { return state().compress; }
+
+void reset() {
+    waveStop();
+    platform::renewState<State>();
+}
+
 void initialize() {
-    Player& p = player();
+    State& p = state();
     if (p.initialized) return;
     for (auto& b : p.buffers) b.assign(kBlockBytes, 0x80);
     p.fileBuffer.assign(kBlockBytes, 0);
     p.initialized = true;
 }
 
-int pendingBlocks() { return player().pending; }
-bool deviceOpen() { return player().device != 0; }
+int pendingBlocks() { return state().pending; }
+bool deviceOpen() { return state().device != 0; }
 
 int waveSetFormat(std::uint32_t rate, std::uint16_t bits, std::uint16_t channels) {
     initialize();
-    Player& p = player();
+    State& p = state();
     if (rate != p.rate || bits != p.bits || channels != p.channels) {
         // Each finished block arrives as a message, so sleeping until the next
         // one costs nothing and keeps the processor free.
@@ -172,7 +178,7 @@ int waveSetFormat(std::uint32_t rate, std::uint16_t bits, std::uint16_t channels
 }
 
 void waveBlockDone(platform::Window, platform::WParam device, platform::LParam header) {
-    Player& p = player();
+    State& p = state();
     if (!header) return;
     auto* h = reinterpret_cast<platform::WaveHeader*>(header);
     if (h < p.headers || h >= p.headers + kSlots) return;
@@ -196,14 +202,14 @@ void waveBlockDone(platform::Window, platform::WParam device, platform::LParam h
 }
 
 bool waveIsPlaying() {
-    Player& p = player();
+    State& p = state();
     AuCrt::pumpAllMessages();
-    if ((waveInterruptOnKey && AuCrt::keyWaiting()) || p.pending == 0) waveStop();
+    if ((p.interruptOnKey && AuCrt::keyWaiting()) || p.pending == 0) waveStop();
     return p.pending > 0;
 }
 
 void waveStop() {
-    Player& p = player();
+    State& p = state();
     if (!p.device) return;
     if (p.pending > 0) platform::waveOutReset(p.device);
     AuCrt::pumpAllMessages();
@@ -217,21 +223,21 @@ void waveStop() {
 int wavePlayBuffer(std::uint8_t* data, std::uint32_t length, std::uint32_t rate, std::uint16_t bits,
                    std::uint16_t channels) {
     initialize();
-    if (waveFaster) rate = static_cast<std::uint32_t>(std::uint64_t(rate) * 3 / 2);
-    const bool compress = waveCompress && channels == 1;
+    if (state().faster) rate = static_cast<std::uint32_t>(std::uint64_t(rate) * 3 / 2);
+    const bool compress = state().compress && channels == 1;
     // Compression turns 16-bit samples into 8-bit ones.
     int result = waveSetFormat(rate, compress && bits == 16 ? 8 : bits, channels);
     if (result) return result;
-    Player& p = player();
+    State& p = state();
     while (length > 0) {
         while (p.pending >= kSlots) {
-            if (waveInterruptOnKey && AuCrt::keyWaiting()) {
+            if (p.interruptOnKey && AuCrt::keyWaiting()) {
                 waveStop();
                 return 0;
             }
             AuCrt::pause(10);
         }
-        if (waveInterruptOnKey && AuCrt::keyWaiting()) {
+        if (p.interruptOnKey && AuCrt::keyWaiting()) {
             waveStop();
             return 0;
         }
@@ -311,14 +317,14 @@ void wavePlayImage(std::uint8_t* image) {
 
 std::int32_t wavePlayFile(const std::string& fileName) {
     initialize();
-    if (waveInterruptOnKey && AuCrt::keyWaiting()) return 0;
+    if (state().interruptOnKey && AuCrt::keyWaiting()) return 0;
     std::ifstream in(platform::hostPath(fileName), std::ios::binary);
     if (!in) return -1;
     in.seekg(0, std::ios::end);
     const std::uint64_t fileSize = static_cast<std::uint64_t>(in.tellg());
     in.seekg(0, std::ios::beg);
 
-    Player& p = player();
+    State& p = state();
     std::uint8_t* buf = p.fileBuffer.data();
 
     std::int32_t result = -1;
@@ -348,7 +354,7 @@ std::int32_t wavePlayFile(const std::string& fileName) {
             result = wavePlayBuffer(buf, got, rate, bits, channels);
             remaining -= got;
             if (result != 0) break;
-            if (waveInterruptOnKey && AuCrt::keyWaiting()) break;
+            if (p.interruptOnKey && AuCrt::keyWaiting()) break;
         }
     } while (false);
     in.close();

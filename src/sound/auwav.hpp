@@ -10,13 +10,15 @@
 
 namespace auwav {
 
-// Switches of the player (one byte each in the original layout).
-extern bool waveInterruptOnKey;  // on, never turned off
-extern bool waveFaster;          // plays at 1.5 times the stored rate
-extern bool waveCompress;        // shortens mono speech (compressSpeech)
+// Switches of the player.
+bool& waveInterruptOnKey();  // on, never turned off
+bool& waveFaster();          // plays at 1.5 times the stored rate
+bool& waveCompress();        // shortens mono speech (compressSpeech)
 
 // Buffers are allocated here; idempotent, called at program start.
 void initialize();
+// Stops the device and forgets the buffers and switches, as at program start.
+void reset();
 
 // 0: played (or nothing played because a key was waiting); -1: cannot open,
 // not RIFF with "fmt " first, damaged or truncated; other: device error.

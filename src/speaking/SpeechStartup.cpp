@@ -109,8 +109,8 @@ void loadSpeedSettings(int speed) {
     const int minimum = intWithDefault(key("SOBRAFON"), 0);
     const int wordPause = intWithDefault(key("INTERPAL"), 0);
     DiphoneVoice::setVoiceTiming(cut, minimum, wordPause);
-    auwav::waveCompress = switchOn(key("CORTAFALA"));
-    auwav::waveFaster = switchOn(key("RAPIDINHO"));
+    auwav::waveCompress() = switchOn(key("CORTAFALA"));
+    auwav::waveFaster() = switchOn(key("RAPIDINHO"));
     auto& st = SpeechState::state();
     st.fullStopPause = intWithDefault(key("PAUSAPONTO"), 250);
     st.commaPause = intWithDefault(key("PAUSAVIRG"), 150);

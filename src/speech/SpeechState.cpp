@@ -1,9 +1,10 @@
 #include "SpeechState.hpp"
 
-#include "sound/Settings.hpp"
 #include "console/AuCrt.hpp"
-#include "sound/auwav.hpp"
+#include "platform/ModuleState.hpp"
 #include "platform/Platform.hpp"
+#include "sound/Settings.hpp"
+#include "sound/auwav.hpp"
 #include "speech/SynthDispatcher.hpp"
 
 #include <random>
@@ -14,8 +15,8 @@ namespace {
 
 constexpr std::size_t kHeaderBytes = 44;
 
-struct Module {
-    State state;
+struct State {
+    Shared shared;
     bool initialized = false;
     std::vector<std::uint8_t> click;  // header and 256 samples
     // Header and 512 samples. Never changed by playing: the player copies
@@ -23,10 +24,9 @@ struct Module {
     std::vector<std::uint8_t> beep;
 };
 
-Module& module() {
-    static Module m;
-    return m;
-}
+// The whole State; the exported state() hands out the part the speaking
+// modules share.
+State& module() { return platform::moduleState<State>(reset); }
 
 void buildClick() {
     auto& click = module().click;
@@ -52,10 +52,12 @@ void playRecording(const std::string& file) { auwav::wavePlayFile(file); }
 
 }  // namespace
 
-State& state() { return module().state; }
+Shared& state() { return module().shared; }
+
+void reset() { platform::renewState<State>(); }
 
 void initialize() {
-    Module& m = module();
+    State& m = module();
     if (m.initialized) return;
     m.initialized = true;
     auwav::initialize();
@@ -65,7 +67,7 @@ void initialize() {
 }
 
 std::string messagePath(const std::string& name) {
-    const State& st = state();
+    const Shared& st = state();
     if (!name.empty() && name[0] == '_') return st.lettersDirectory + name + ".wav";
     return st.messagesFolder + name + ".wav";
 }
@@ -103,7 +105,7 @@ void waitUntilSilent() {
 }
 
 void stopSpeech() {
-    State& st = state();
+    Shared& st = state();
     auwav::waveStop();
     st.abort = true;
     if (st.synthActive && (SynthDispatcher::synthIsSpeaking(false) || st.synthKind == 3))
@@ -113,7 +115,7 @@ void stopSpeech() {
 }
 
 void waitForSynthesizer() {
-    State& st = state();
+    Shared& st = state();
     if (!st.synthHasText) return;
     waitUntilSilent();
     st.synthHasText = false;
@@ -122,12 +124,12 @@ void waitForSynthesizer() {
 void playClick() {
     waitForSynthesizer();
     if (module().click.empty()) buildClick();
-    const bool compress = auwav::waveCompress;
-    auwav::waveCompress = false;
+    const bool compress = auwav::waveCompress();
+    auwav::waveCompress() = false;
     auto& click = module().click;
     auwav::wavePlayImage(click.data(), click.size());
     waitUntilSilent();
-    auwav::waveCompress = compress;
+    auwav::waveCompress() = compress;
 }
 
 void playErrorBeep() {
@@ -157,8 +159,8 @@ void playWaveImage(std::uint8_t* image) {
 }
 
 void dialTones(const std::string& text) {
-    const bool faster = auwav::waveFaster;
-    auwav::waveFaster = false;
+    const bool faster = auwav::waveFaster();
+    auwav::waveFaster() = false;
     for (char ch : text) {
         char c = ch;
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
@@ -170,7 +172,7 @@ void dialTones(const std::string& text) {
             AuCrt::pause(1000);
         }
     }
-    auwav::waveFaster = faster;
+    auwav::waveFaster() = faster;
 }
 
 }  // namespace SpeechState

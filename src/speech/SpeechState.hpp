@@ -9,7 +9,8 @@
 
 namespace SpeechState {
 
-struct State {
+// What the speaking modules read and set.
+struct Shared {
     bool synthActive = false;
     std::int32_t synthKind = 4;
     bool synthHasText = false;
@@ -18,10 +19,12 @@ struct State {
     std::string lettersDirectory;  // ends in a backslash
     int fullStopPause = 250, commaPause = 150, colonPause = 200;
 };
-State& state();
+Shared& state();
 
 // Program start: builds the click (once), records the start folder.
 void initialize();
+// Forgets the shared values and the sounds built, as at program start.
+void reset();
 
 void spellText(const std::string& text);
 void playCharSound(std::uint8_t code);

@@ -1,6 +1,7 @@
 #include "SynthDispatcher.hpp"
 
 #include "console/AuCrt.hpp"
+#include "platform/ModuleState.hpp"
 
 namespace SynthDispatcher {
 
@@ -18,15 +19,12 @@ const Client kUnavailableClient = {unavailableStart, ignoreSpeak, notSpeaking, i
 
 enum Slot { Zanfo, Sapi5, Sapi54, Sapi4, SlotCount };
 
-struct Dispatcher {
+struct State {
     std::int32_t kind = 4;
     const Client* clients[SlotCount] = {};
 };
 
-Dispatcher& dispatcher() {
-    static Dispatcher d;
-    return d;
-}
+State& state() { return platform::moduleState<State>(reset); }
 
 Slot slotOf(std::int32_t kind) {
     switch (kind) {
@@ -38,8 +36,8 @@ Slot slotOf(std::int32_t kind) {
 }
 
 const Client& client() {
-    const Slot s = slotOf(dispatcher().kind);
-    if (const Client* c = dispatcher().clients[s]) return *c;
+    const Slot s = slotOf(state().kind);
+    if (const Client* c = state().clients[s]) return *c;
     return kUnavailableClient;
 }
 
@@ -47,7 +45,7 @@ const Client& client() {
 
 bool synthStart(std::int32_t voice, std::int32_t rate, std::int32_t pitch, std::int32_t kind,
                 const std::string& outputName) {
-    dispatcher().kind = kind;
+    state().kind = kind;
     const bool ready = client().start(voice, rate, pitch, outputName);
     // A client that greets the user on start-up finishes before the program goes on.
     if (ready)
@@ -66,8 +64,10 @@ void synthStop() { client().stop(); }
 
 void synthShutdown() { client().shutdown(); }
 
-std::int32_t synthKind() { return dispatcher().kind; }
+std::int32_t synthKind() { return state().kind; }
 
-void setClient(std::int32_t kind, const Client* client) { dispatcher().clients[slotOf(kind)] = client; }
+void setClient(std::int32_t kind, const Client* client) { state().clients[slotOf(kind)] = client; }
+
+void reset() { platform::renewState<State>(); }
 
 }  // namespace SynthDispatcher

@@ -26,5 +26,7 @@ struct Client {
 // (3, 5, 54, or any other value for the SAPI 4 slot); a kind with no client,
 // or a null one, starts nowhere and the recorded voice speaks alone.
 void setClient(std::int32_t kind, const Client* client);
+// Forgets the kind chosen and the clients handed over, as at program start.
+void reset();
 
 }  // namespace SynthDispatcher

@@ -4,6 +4,7 @@
 #include "sound/auwav.hpp"
 #include "mbrola.hpp"
 #include "minireg.hpp"
+#include "platform/ModuleState.hpp"
 #include "platform/Platform.hpp"
 #include "uttsInic.hpp"
 #include "uttsPortug.hpp"
@@ -16,20 +17,17 @@ namespace TtsEngine {
 
 namespace {
 
-struct Engine {
+struct State {
     std::string outputName;
     bool toFile = false;
     char lastError[256] = {};
     double pitchFactor = 1.0, durationFactor = 1.0;
 };
 
-Engine& engine() {
-    static Engine e;
-    return e;
-}
+State& state() { return platform::moduleState<State>(reset); }
 
 void setLastError(const char* text) {
-    auto& buf = engine().lastError;
+    auto& buf = state().lastError;
     std::strncpy(buf, text, sizeof buf - 1);
     buf[sizeof buf - 1] = 0;
 }
@@ -38,7 +36,7 @@ std::string orDefault(const std::string& value, const char* fallback) { return v
 
 }  // namespace
 
-void TtsSetOutputFile(const std::string& name) { engine().outputName = name; }
+void TtsSetOutputFile(const std::string& name) { state().outputName = name; }
 
 std::optional<std::string> LoadTables(const std::string& rulesFile, const std::string& exceptionsFile,
                                       const std::string& abbreviationsFile, const std::string& prosodyFile,
@@ -63,7 +61,7 @@ std::vector<std::string> TextToLines(const std::string& text, double pitchFactor
 bool TtsInitialize(const std::string& database, const std::string& rulesFile, const std::string& exceptionsFile,
                    const std::string& abbreviationsFile, const std::string& prosodyFile,
                    const std::string& diphonesFile) {
-    Engine& e = engine();
+    State& e = state();
     if (!mbrola::LoadMbrola()) return false;
 
     std::string db = orDefault(database, "br4");
@@ -110,12 +108,12 @@ bool TtsInitialize(const std::string& database, const std::string& rulesFile, co
 }
 
 void TtsSetFactors(double pitch, double duration) {
-    engine().pitchFactor = pitch;
-    engine().durationFactor = duration;
+    state().pitchFactor = pitch;
+    state().durationFactor = duration;
 }
 
 bool TtsSpeak(const std::string& text) {
-    Engine& e = engine();
+    State& e = state();
     if (uttsPreproc::trim(text).empty()) return true;
     // Speaking before a successful start would call into no library.
     if (!mbrola::MbrolaLoaded()) return false;
@@ -123,16 +121,16 @@ bool TtsSpeak(const std::string& text) {
 }
 
 void TtsStop() {
-    if (!engine().toFile) auwav::waveStop();
+    if (!state().toFile) auwav::waveStop();
 }
 
 bool TtsIsBusy() {
-    if (engine().toFile) return false;
+    if (state().toFile) return false;
     return auwav::waveIsPlaying();
 }
 
 void TtsClose() {
-    Engine& e = engine();
+    State& e = state();
     if (e.toFile) TtsOutput::FinishOutputFile();
     e.toFile = false;
     uttsInic::FreeRules();
@@ -143,10 +141,12 @@ void TtsClose() {
     }
 }
 
-const char* TtsLastError() { return engine().lastError; }
+const char* TtsLastError() { return state().lastError; }
 
-double pitchFactor() { return engine().pitchFactor; }
-double durationFactor() { return engine().durationFactor; }
-bool writingToFile() { return engine().toFile; }
+void reset() { platform::renewState<State>(); }
+
+double pitchFactor() { return state().pitchFactor; }
+double durationFactor() { return state().durationFactor; }
+bool writingToFile() { return state().toFile; }
 
 }  // namespace TtsEngine

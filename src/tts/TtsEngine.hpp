@@ -32,6 +32,9 @@ bool TtsIsBusy();
 void TtsClose();
 // The text of the last start-up failure (at most 255 characters).
 const char* TtsLastError();
+// Forgets the output file name, the factors and the last error, as at program
+// start; the tables, the output file and the library have resets of their own.
+void reset();
 
 // The engine's state as the tests see it.
 double pitchFactor();

@@ -2,6 +2,7 @@
 
 #include "sound/auwav.hpp"
 #include "mbrola.hpp"
+#include "platform/ModuleState.hpp"
 #include "platform/Platform.hpp"
 #include "platform/WaveFile.hpp"
 
@@ -13,7 +14,7 @@ namespace TtsOutput {
 
 namespace {
 
-struct Output {
+struct State {
     std::vector<short> chunk = std::vector<short>(kChunkSamples);
     std::vector<std::uint8_t> image = std::vector<std::uint8_t>(kHeaderBytes + 2 * kChunkSamples);
     std::uint32_t collected = 0;
@@ -21,13 +22,10 @@ struct Output {
     std::string hostName;  // of the open file, for rewriting its header
 };
 
-Output& out() {
-    static Output o;
-    return o;
-}
+State& state() { return platform::moduleState<State>(reset); }
 
 void playCollected() {
-    Output& o = out();
+    State& o = state();
     auto header = BuildWaveHeader(kRate, kBits, kChannels, o.collected);
     std::memcpy(o.image.data(), header.data(), kHeaderBytes);
     // The player copies the samples, so the image is free again at once.
@@ -38,7 +36,7 @@ void playCollected() {
 // The synthesizer is a C library and raises nothing; a negative count is its
 // way of saying the read failed.
 int readSamples(bool& result) {
-    Output& o = out();
+    State& o = state();
     int got = 0;
     try {
         got = mbrola::read_MBR(o.chunk.data(), kChunkSamples);
@@ -67,7 +65,7 @@ std::array<std::uint8_t, kHeaderBytes> BuildWaveHeader(std::uint32_t rate, std::
 }
 
 int CreateOutputFile(const std::string& name) {
-    Output& o = out();
+    State& o = state();
     // A file left open by an earlier start is finished first, so that its
     // samples keep a header that counts them.
     if (o.file) FinishOutputFile();
@@ -84,10 +82,8 @@ int CreateOutputFile(const std::string& name) {
     return 0;
 }
 
-bool OutputFileOpen() { return out().file != nullptr; }
-
 void FinishOutputFile() {
-    Output& o = out();
+    State& o = state();
     if (!o.file) return;
     std::fclose(o.file);
     o.file = nullptr;
@@ -104,11 +100,11 @@ void FinishOutputFile() {
 }
 
 bool SpeakLines(const std::vector<std::string>& lines, bool toFile) {
-    Output& o = out();
+    State& o = state();
     // Our own samples play unaltered, at their rate and depth.
-    const bool faster = auwav::waveFaster, compress = auwav::waveCompress;
-    auwav::waveFaster = false;
-    auwav::waveCompress = false;
+    const bool faster = auwav::waveFaster(), compress = auwav::waveCompress();
+    auwav::waveFaster() = false;
+    auwav::waveCompress() = false;
 
     mbrola::reset_MBR();
     o.collected = 0;
@@ -147,9 +143,14 @@ bool SpeakLines(const std::vector<std::string>& lines, bool toFile) {
     }
     if (toFile && o.file && std::fflush(o.file) != 0) result = false;
 
-    auwav::waveFaster = faster;
-    auwav::waveCompress = compress;
+    auwav::waveFaster() = faster;
+    auwav::waveCompress() = compress;
     return result;
+}
+
+void reset() {
+    FinishOutputFile();
+    platform::renewState<State>();
 }
 
 }  // namespace TtsOutput

@@ -23,12 +23,14 @@ std::array<std::uint8_t, kHeaderBytes> BuildWaveHeader(std::uint32_t rate, std::
 // 0: created with a header of data length 0; 1: cannot be created; 2: the
 // header cannot be written (the file is closed again).
 int CreateOutputFile(const std::string& name);
-bool OutputFileOpen();
 // Closes the file and rewrites its header with the real lengths.
 void FinishOutputFile();
 
 // Sends the lines, plays or writes the samples. False when the synthesizer
 // rejected a line or the file could not be written.
 bool SpeakLines(const std::vector<std::string>& lines, bool toFile);
+
+// Finishes a file still open and forgets the samples collected.
+void reset();
 
 }  // namespace TtsOutput

@@ -3,6 +3,7 @@
 #include "TtsEngine.hpp"
 #include "console/AuCrt.hpp"
 #include "minireg.hpp"
+#include "platform/ModuleState.hpp"
 #include "platform/Platform.hpp"
 #include "sound/Settings.hpp"
 
@@ -10,22 +11,19 @@ namespace ZanfoBridge {
 
 namespace {
 
-struct Bridge {
+struct State {
     bool read = false;
     std::string database, dir, base;
 };
 
-Bridge& bridge() {
-    static Bridge b;
-    return b;
-}
+State& state() { return platform::moduleState<State>(reset); }
 
 void wake() { platform::postMessage(AuCrt::windowHandle(), platform::WM_SYNTHWAKE, 0, 0); }
 
 }  // namespace
 
 void initialize() {
-    Bridge& b = bridge();
+    State& b = state();
     if (b.read) return;
     b.read = true;
     b.database = Settings::readIniValue("ZANFOTTS", "MBROLA_DB");
@@ -52,7 +50,7 @@ double durationFactorOf(double speed) { return 0.8 - speed / 15.0; }
 
 bool ZanfoStart(std::int32_t voice, std::int32_t speed, std::int32_t pitch, const std::string& outputFile) {
     initialize();
-    const Bridge& b = bridge();
+    const State& b = state();
     const std::string stem = b.dir + b.base;
     TtsEngine::TtsSetOutputFile(outputFile);
     const bool ready = TtsEngine::TtsInitialize(b.database, stem + ".nrl", stem + ".exc", stem + ".abr",
@@ -87,9 +85,11 @@ void ZanfoClose() {
     TtsEngine::TtsClose();
 }
 
-const std::string& databaseSetting() { return bridge().database; }
-const std::string& dataFolderSetting() { return bridge().dir; }
-const std::string& baseSetting() { return bridge().base; }
+const std::string& databaseSetting() { return state().database; }
+const std::string& dataFolderSetting() { return state().dir; }
+const std::string& baseSetting() { return state().base; }
+
+void reset() { platform::renewState<State>(); }
 
 const SynthDispatcher::Client& client() {
     static constexpr SynthDispatcher::Client kClient = {ZanfoStart, ZanfoSpeak, [](bool) { return ZanfoIsBusy(); },

@@ -31,4 +31,7 @@ const std::string& databaseSetting();
 const std::string& dataFolderSetting();
 const std::string& baseSetting();
 
+// Forgets the settings read, so that the next start reads them again.
+void reset();
+
 }  // namespace ZanfoBridge

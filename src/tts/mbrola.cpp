@@ -1,49 +1,23 @@
 #include "mbrola.hpp"
 
+#include "platform/ModuleState.hpp"
 #include "platform/Platform.hpp"
 
 #include <string>
 
 namespace mbrola {
 
-int (*init_MBR)(const char*) = nullptr;
-int (*init_rename_MBR)(const char*, const char*, const char*) = nullptr;
-int (*write_MBR)(const char*) = nullptr;
-int (*flush_MBR)() = nullptr;
-int (*read_MBR)(short*, int) = nullptr;
-int (*readtype_MBR)(void*, int, int) = nullptr;
-void (*close_MBR)() = nullptr;
-void (*reset_MBR)() = nullptr;
-int (*lastError_MBR)() = nullptr;
-void (*lastErrorStr_MBR)(char*, int) = nullptr;
-void (*setNoError_MBR)(int) = nullptr;
-int (*getNoError_MBR)() = nullptr;
-void (*setFreq_MBR)(int) = nullptr;
-int (*getFreq_MBR)() = nullptr;
-void (*setVolumeRatio_MBR)(float) = nullptr;
-float (*getVolumeRatio_MBR)() = nullptr;
-int (*getVersion_MBR)(char*, int) = nullptr;
-int (*getDatabaseInfo_MBR)(char*, int, int) = nullptr;
-int (*setParser_MBR)(void*) = nullptr;
-MBR_Phone* (*init_Phone)(const char*, float) = nullptr;
-void (*reset_Phone)(MBR_Phone*, const char*, float) = nullptr;
-void (*close_Phone)(MBR_Phone*) = nullptr;
-int (*appendf0_Phone)(MBR_Phone*, float, float) = nullptr;
-
 namespace {
 
-struct Library {
+struct State {
     void* handle = nullptr;
     std::string name = "mbrola.dll";
+    Entries entries;
 };
 
-Library& library() {
-    static Library l;
-    return l;
-}
+State& state() { return platform::moduleState<State>(reset); }
 
-// Every entry point with its name, so that loading and unloading treat all
-// 23 alike.
+// Every entry point with its name, so that loading binds all 23 alike.
 template <typename F>
 void bind(void* proc, F*& slot) {
     slot = reinterpret_cast<F*>(proc);
@@ -51,10 +25,10 @@ void bind(void* proc, F*& slot) {
 
 struct Entry {
     const char* name;
-    void (*set)(void* proc);
+    void (*set)(Entries& entries, void* proc);
 };
 
-#define MBROLA_ENTRY(fn) {#fn, [](void* p) { bind(p, fn); }}
+#define MBROLA_ENTRY(fn) {#fn, [](Entries& entries, void* p) { bind(p, entries.fn); }}
 const Entry kEntries[] = {
     MBROLA_ENTRY(init_MBR),         MBROLA_ENTRY(init_rename_MBR),    MBROLA_ENTRY(write_MBR),
     MBROLA_ENTRY(flush_MBR),        MBROLA_ENTRY(read_MBR),           MBROLA_ENTRY(readtype_MBR),
@@ -68,40 +42,46 @@ const Entry kEntries[] = {
 #undef MBROLA_ENTRY
 static_assert(sizeof kEntries / sizeof kEntries[0] == 23);
 
-void clearEntries() {
-    for (const Entry& e : kEntries) e.set(nullptr);
-}
 
 }  // namespace
 
+const Entries& entries() { return state().entries; }
+
 bool LoadMbrola() {
-    Library& lib = library();
+    State& lib = state();
     if (lib.handle) return true;
     void* handle = platform::loadLibrary(lib.name);
     if (!handle) return false;
     for (const Entry& e : kEntries) {
         void* proc = platform::libraryProc(handle, e.name);
         if (!proc) {
-            clearEntries();
+            lib.entries = Entries{};
             platform::freeLibrary(handle);
             return false;
         }
-        e.set(proc);
+        e.set(lib.entries, proc);
     }
     lib.handle = handle;
     return true;
 }
 
 void UnloadMbrola() {
-    Library& lib = library();
+    State& lib = state();
     if (!lib.handle) return;
-    clearEntries();
+    lib.entries = Entries{};
     platform::freeLibrary(lib.handle);
     lib.handle = nullptr;
 }
 
-bool MbrolaLoaded() { return library().handle != nullptr; }
+bool MbrolaLoaded() { return state().handle != nullptr; }
 
-void setLibraryNameForTests(const char* name) { library().name = name ? name : "mbrola.dll"; }
+void setLibraryNameForTests(const char* name) { state().name = name ? name : "mbrola.dll"; }
+
+void reset() {
+    // The synthesizer lets go of its voice before the library goes.
+    if (state().handle) close_MBR();
+    UnloadMbrola();
+    platform::renewState<State>();
+}
 
 }  // namespace mbrola

@@ -1,5 +1,6 @@
 #include "uttsExcessoes.hpp"
 
+#include "platform/ModuleState.hpp"
 #include "platform/Platform.hpp"
 #include "uttsPreproc.hpp"
 
@@ -12,15 +13,18 @@ namespace {
 
 struct State {
     std::vector<palavra_alias> table;  // sorted by palavra, byte-wise
-} s;
+};
+
+State& state() { return platform::moduleState<State>(reset); }
 
 bool search(const std::string& word, std::string& alias) {
-    std::size_t low = 0, high = s.table.size();
+    const State& st = state();
+    std::size_t low = 0, high = st.table.size();
     while (low < high) {
         std::size_t middle = (low + high) / 2;
-        int c = s.table[middle].palavra.compare(word);
+        int c = st.table[middle].palavra.compare(word);
         if (c == 0) {
-            alias = s.table[middle].alias;
+            alias = st.table[middle].alias;
             return true;
         }
         if (c < 0) low = middle + 1;
@@ -32,25 +36,26 @@ bool search(const std::string& word, std::string& alias) {
 }  // namespace
 
 bool LoadExceptions(const std::string& file) {
-    s.table.clear();
+    State& st = state();
+    st.table.clear();
     auto content = platform::readTextFile(file);
     if (!content) return false;
     for (std::string line : platform::splitLines(*content)) {
-        if (s.table.size() >= MaxExceptions) break;
+        if (st.table.size() >= MaxExceptions) break;
         // Lines are read into 255 characters; the rest of a longer line is dropped.
         line = uttsPreproc::upperCase(line.substr(0, 255));
         if (line.empty()) continue;
         line += "|=|";
         std::size_t k = line.find('=');
         std::size_t bar = line.find('|', k + 1);
-        s.table.push_back({line.substr(0, k), line.substr(k + 1, bar - k - 1)});
+        st.table.push_back({line.substr(0, k), line.substr(k + 1, bar - k - 1)});
     }
-    std::stable_sort(s.table.begin(), s.table.end(),
+    std::stable_sort(st.table.begin(), st.table.end(),
                      [](const palavra_alias& a, const palavra_alias& b) { return a.palavra < b.palavra; });
     return true;
 }
 
-void ClearExceptions() { s.table.clear(); }
+void ClearExceptions() { state().table.clear(); }
 
 void FindException(std::string& word) {
     std::string w = word, suffix, alias;
@@ -66,6 +71,8 @@ void FindException(std::string& word) {
     }
 }
 
-std::size_t ExceptionCount() { return s.table.size(); }
+std::size_t ExceptionCount() { return state().table.size(); }
+
+void reset() { platform::renewState<State>(); }
 
 }  // namespace uttsExcessoes

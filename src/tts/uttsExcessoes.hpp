@@ -19,5 +19,7 @@ void ClearExceptions();
 // stem, and is added back after the substitute. Unchanged when nothing fits.
 void FindException(std::string& word);
 std::size_t ExceptionCount();
+// Forgets the table loaded.
+void reset();
 
 }  // namespace uttsExcessoes

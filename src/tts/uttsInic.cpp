@@ -1,5 +1,6 @@
 #include "uttsInic.hpp"
 
+#include "platform/ModuleState.hpp"
 #include "platform/Platform.hpp"
 #include "uttsExcessoes.hpp"
 
@@ -11,9 +12,10 @@ namespace {
 
 struct State {
     std::array<std::vector<TRegra>, 224> buckets;  // codes 32 to 255
-} s;
+    const std::vector<TRegra> noRules;             // for the codes below 32
+};
 
-const std::vector<TRegra> noRules;
+State& state() { return platform::moduleState<State>(reset); }
 
 // The text from `from` to the first `stop` (or the end), cut to `keep` characters.
 std::string field(const std::string& line, std::size_t& from, char stop, std::size_t keep) {
@@ -48,24 +50,29 @@ bool LoadRules(const std::string& file) {
         if (r.graphemes.empty()) continue;
         unsigned char c = static_cast<unsigned char>(r.graphemes[0]);
         if (c < 32) continue;
-        s.buckets[c - 32].push_back(std::move(r));
+        state().buckets[c - 32].push_back(std::move(r));
     }
     return true;
 }
 
 void FreeRules() {
-    for (auto& b : s.buckets) {
+    for (auto& b : state().buckets) {
         b.clear();
         b.shrink_to_fit();
     }
 }
 
-const std::vector<TRegra>& RulesFor(unsigned char c) { return c < 32 ? noRules : s.buckets[c - 32]; }
+const std::vector<TRegra>& RulesFor(unsigned char c) {
+    const State& st = state();
+    return c < 32 ? st.noRules : st.buckets[c - 32];
+}
 
 std::size_t RuleCount() {
     std::size_t n = 0;
-    for (auto& b : s.buckets) n += b.size();
+    for (auto& b : state().buckets) n += b.size();
     return n;
 }
+
+void reset() { platform::renewState<State>(); }
 
 }  // namespace uttsInic

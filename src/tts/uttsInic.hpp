@@ -20,5 +20,7 @@ void FreeRules();
 // The rules whose first grapheme is c, in file order (none below code 32).
 const std::vector<TRegra>& RulesFor(unsigned char c);
 std::size_t RuleCount();
+// Forgets the rules loaded.
+void reset();
 
 }  // namespace uttsInic

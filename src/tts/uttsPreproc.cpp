@@ -1,5 +1,6 @@
 #include "uttsPreproc.hpp"
 
+#include "platform/ModuleState.hpp"
 #include "platform/Platform.hpp"
 
 #include <array>
@@ -10,7 +11,6 @@ namespace uttsPreproc {
 namespace {
 
 struct Tables {
-    bool built = false;
     std::array<std::string, 256> charNames;
     std::array<std::string, 10> units, teens, tens, hundreds;
     std::array<std::string, 10> ordUnits, ordTens, ordHundreds;
@@ -19,12 +19,12 @@ struct Tables {
 
 struct State {
     std::vector<TAbreviatura> abbreviations;
-    Tables tables;
-} s;
+};
 
-const Tables& tables() {
-    Tables& t = s.tables;
-    if (t.built) return t;
+State& state() { return platform::moduleState<State>(reset); }
+
+Tables buildTables() {
+    Tables t;
     static const char* const low[] = {
         "espaço", "exclamação", "aspas", "sustenido", "cifrão", "porcento", "é comercial", "apóstrofo",
         "abre parênteses", "fecha parênteses", "asterisco", "mais", "vírgula", "traço", "ponto", "barra",
@@ -75,7 +75,12 @@ const Tables& tables() {
     t.cem = "cem";
     t.thousandth = w1252("milésimo");
     t.virgula = w1252("vírgula ");
-    t.built = true;
+    return t;
+}
+
+// The names never change; they are built at the first use.
+const Tables& tables() {
+    static const Tables t = buildTables();
     return t;
 }
 
@@ -331,16 +336,17 @@ std::string NormalizeText(const std::string& input) {
 }
 
 bool LoadAbbreviations(const std::string& file) {
-    s.abbreviations.clear();
+    auto& abbreviations = state().abbreviations;
+    abbreviations.clear();
     auto content = platform::readTextFile(file);
     if (!content) return false;
     for (const std::string& raw : platform::splitLines(*content)) {
-        if (s.abbreviations.size() >= MaxAbbreviations) break;
+        if (abbreviations.size() >= MaxAbbreviations) break;
         std::string line = trim(raw);
         if (line.empty() || line[0] == ';') continue;
         std::size_t k = line.find('=');
-        if (k == std::string::npos) s.abbreviations.push_back({"", line});
-        else s.abbreviations.push_back({upperCase(trim(line.substr(0, k))), trim(line.substr(k + 1))});
+        if (k == std::string::npos) abbreviations.push_back({"", line});
+        else abbreviations.push_back({upperCase(trim(line.substr(0, k))), trim(line.substr(k + 1))});
     }
     return true;
 }
@@ -348,11 +354,13 @@ bool LoadAbbreviations(const std::string& file) {
 std::string FindAbbreviation(const std::string& word) {
     if (word.empty()) return "";  // lines without "=" leave empty abbreviations that never match
     std::string key = upperCase(word);
-    for (auto& a : s.abbreviations)
+    for (auto& a : state().abbreviations)
         if (a.abbreviation == key) return a.expansion;
     return "";
 }
 
-std::size_t AbbreviationCount() { return s.abbreviations.size(); }
+std::size_t AbbreviationCount() { return state().abbreviations.size(); }
+
+void reset() { platform::renewState<State>(); }
 
 }  // namespace uttsPreproc

@@ -28,6 +28,8 @@ std::string ReadLetters(const std::string& text, std::size_t& position);
 bool LoadAbbreviations(const std::string& file);
 std::string FindAbbreviation(const std::string& word);
 std::size_t AbbreviationCount();
+// Forgets the abbreviations loaded.
+void reset();
 
 // Windows-1252 character classes and case mapping shared by the front end.
 bool isLetter(unsigned char c);

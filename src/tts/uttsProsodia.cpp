@@ -1,5 +1,6 @@
 #include "uttsProsodia.hpp"
 
+#include "platform/ModuleState.hpp"
 #include "platform/Platform.hpp"
 #include "uttsPreproc.hpp"
 
@@ -25,7 +26,9 @@ struct State {
     std::string lastPhoneme;  // carried from one call of TimeAndPitch to the next
     // Per call of TimeAndPitch.
     std::string previous = "_";
-} s;
+};
+
+State& state() { return platform::moduleState<State>(reset); }
 
 constexpr char Diaeresis = '\xA8';
 
@@ -80,11 +83,12 @@ bool eachEntry(const std::vector<std::string>& lines, std::size_t i, const std::
 }  // namespace
 
 bool LoadProsody(const std::string& file) {
-    s.durations.clear();
-    s.keys.clear();
-    s.patterns.clear();
-    s.hertz = 230;
-    s.tabHertz.fill(0);
+    State& st = state();
+    st.durations.clear();
+    st.keys.clear();
+    st.patterns.clear();
+    st.hertz = 230;
+    st.tabHertz.fill(0);
     auto content = platform::readTextFile(file);
     if (!content) {
         message(w1252("Configuração da prosódia não foi achada"));
@@ -100,10 +104,10 @@ bool LoadProsody(const std::string& file) {
         return false;
     }
     bool complete = eachEntry(lines, i, wrongPhoneme, [&](const std::string& line, std::size_t k) {
-        if (s.durations.size() >= MaxDurations) return;
+        if (st.durations.size() >= MaxDurations) return;
         auto d = wholeNumber(line.substr(k + 1));
         if (!d) message(wrongPhoneme + line);
-        s.durations.push_back({trim(line.substr(0, k)).substr(0, 2), d.value_or(100)});
+        st.durations.push_back({trim(line.substr(0, k)).substr(0, 2), d.value_or(100)});
     });
     if (!complete) return false;
 
@@ -113,8 +117,8 @@ bool LoadProsody(const std::string& file) {
         return false;
     }
     complete = eachEntry(lines, i, wrongKey, [&](const std::string& line, std::size_t k) {
-        if (s.keys.size() >= MaxKeys) return;
-        s.keys.push_back({upperCase(trim(line.substr(0, k))), upperCase(trim(line.substr(k + 1))).substr(0, 2)});
+        if (st.keys.size() >= MaxKeys) return;
+        st.keys.push_back({upperCase(trim(line.substr(0, k))), upperCase(trim(line.substr(k + 1))).substr(0, 2)});
     });
     if (!complete) return false;
     SortKeys();
@@ -133,7 +137,7 @@ bool LoadProsody(const std::string& file) {
                 message(wrongKey + lines[i]);
                 return false;
             }
-            s.hertz = *h;
+            st.hertz = *h;
         } else if (line.rfind("TABHERTZ=", 0) == 0) {
             std::string rest = line.substr(9);
             std::array<int, 10> table{};
@@ -152,14 +156,14 @@ bool LoadProsody(const std::string& file) {
                 message(wrongKey + lines[i]);
                 return false;
             }
-            s.tabHertz = table;
+            st.tabHertz = table;
         } else {
             std::size_t k = line.find('=');
             if (k == std::string::npos) {
                 message(wrongKey + lines[i]);
                 return false;
             }
-            if (s.patterns.size() >= MaxPatterns) continue;
+            if (st.patterns.size() >= MaxPatterns) continue;
             TProsodia p;
             p.pattern = trim(line.substr(k + 1));
             std::string keys = trim(line.substr(0, k));
@@ -172,23 +176,25 @@ bool LoadProsody(const std::string& file) {
                 *f = keys.substr(from, bar - from).substr(0, 3);
                 from = bar + 1;
             }
-            s.patterns.push_back(std::move(p));
+            st.patterns.push_back(std::move(p));
         }
     }
     return true;
 }
 
 void SortKeys() {
-    std::stable_sort(s.keys.begin(), s.keys.end(), [](const TChave& a, const TChave& b) { return a.word < b.word; });
+    State& st = state();
+    std::stable_sort(st.keys.begin(), st.keys.end(), [](const TChave& a, const TChave& b) { return a.word < b.word; });
 }
 
 std::string FindKey(const std::string& word) {
+    State& st = state();
     std::string w = upperCase(word);
-    std::size_t low = 0, high = s.keys.size();
+    std::size_t low = 0, high = st.keys.size();
     while (low < high) {
         std::size_t middle = (low + high) / 2;
-        int c = s.keys[middle].word.compare(w);
-        if (c == 0) return s.keys[middle].key;
+        int c = st.keys[middle].word.compare(w);
+        if (c == 0) return st.keys[middle].key;
         if (c < 0) low = middle + 1;
         else high = middle;
     }
@@ -196,6 +202,7 @@ std::string FindKey(const std::string& word) {
 }
 
 bool LoadDiphoneList(const std::string& file) {
+    State& st = state();
     FreeDiphoneList();
     if (!platform::fileExists(file)) return false;
     auto content = platform::readTextFile(file);
@@ -213,19 +220,21 @@ bool LoadDiphoneList(const std::string& file) {
         if (i < line.size()) ++i;
         while (i < line.size() && !isPhonemeChar(static_cast<unsigned char>(line[i]))) ++i;
         std::string second = run();
-        s.diphones.push_back(lowerAscii(first + "-" + second));
+        st.diphones.push_back(lowerAscii(first + "-" + second));
     }
-    std::sort(s.diphones.begin(), s.diphones.end());
+    std::sort(st.diphones.begin(), st.diphones.end());
     return true;
 }
 
 void FreeDiphoneList() {
-    s.diphones.clear();
-    s.diphones.shrink_to_fit();
+    State& st = state();
+    st.diphones.clear();
+    st.diphones.shrink_to_fit();
 }
 
 bool HasDiphone(const std::string& pair) {
-    return std::binary_search(s.diphones.begin(), s.diphones.end(), lowerAscii(pair));
+    State& st = state();
+    return std::binary_search(st.diphones.begin(), st.diphones.end(), lowerAscii(pair));
 }
 
 std::string NextToken(const std::string& text, std::size_t& p, bool& punctuation) {
@@ -271,6 +280,7 @@ Lines Tokenize(const std::string& text) {
 }
 
 Lines AssignPatterns(const Lines& tokenList) {
+    State& st = state();
     Lines entries;
     for (auto& e : tokenList)
         if (!e.empty()) entries.push_back(e);
@@ -284,7 +294,7 @@ Lines AssignPatterns(const Lines& tokenList) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         std::string prev = keyOf(i, -1), cur = keyOf(i, 0), next = keyOf(i, 1);
         std::string pattern = "555";
-        for (auto& p : s.patterns) {
+        for (auto& p : st.patterns) {
             if ((p.previous.empty() || p.previous == prev) && (p.current.empty() || p.current == cur) &&
                 (p.next.empty() || p.next == next)) {
                 pattern = p.pattern;
@@ -301,12 +311,14 @@ Lines AssignPatterns(const Lines& tokenList) {
 }
 
 int DurationOf(const std::string& name) {
-    for (auto& d : s.durations)
+    State& st = state();
+    for (auto& d : st.durations)
         if (d.phoneme == name) return d.duration;
     return 100;
 }
 
 std::optional<std::string> PitchTarget(int& markState, const std::string& pattern, bool endFlag, double pitchFactor) {
+    State& st = state();
     std::size_t digit;
     const char* position;
     switch (markState) {
@@ -319,33 +331,35 @@ std::optional<std::string> PitchTarget(int& markState, const std::string& patter
     default: return std::nullopt;
     }
     if (digit >= pattern.size() || pattern[digit] < '0' || pattern[digit] > '9') return std::nullopt;
-    int percent = s.tabHertz[pattern[digit] - '0'];
+    int percent = st.tabHertz[pattern[digit] - '0'];
     if (percent == 0) return std::nullopt;
-    long long frequency = static_cast<long long>(percent * pitchFactor * s.hertz) / 100;
+    long long frequency = static_cast<long long>(percent * pitchFactor * st.hertz) / 100;
     return std::string(position) + " " + std::to_string(frequency);
 }
 
 void FillDiphoneGap(const std::string& line, Lines& out) {
-    if (s.lastPhoneme.empty()) return;
-    if (!HasDiphone(s.previous + "-" + s.lastPhoneme)) {
-        if (s.previous == "r2" && HasDiphone("r2-_")) out.push_back("_ 50");
-        else out.push_back(HasDiphone(s.previous + "-y") ? "y 50" : "_ 50");
+    State& st = state();
+    if (st.lastPhoneme.empty()) return;
+    if (!HasDiphone(st.previous + "-" + st.lastPhoneme)) {
+        if (st.previous == "r2" && HasDiphone("r2-_")) out.push_back("_ 50");
+        else out.push_back(HasDiphone(st.previous + "-y") ? "y 50" : "_ 50");
     }
-    if (!line.empty()) s.previous = s.lastPhoneme;
+    if (!line.empty()) st.previous = st.lastPhoneme;
 }
 
 Lines TimeAndPitch(const Lines& phonemes, double pitchFactor, double durationFactor) {
+    State& st = state();
     std::string pattern = "555";
     int stretch = 100, markState = 0;
     std::size_t wordLength = 0;
-    s.previous = "_";
+    st.previous = "_";
     Lines out;
     for (std::size_t i = 0; i < phonemes.size(); ++i) {
         std::string L = phonemes[i];
         bool endFlag = i + 1 == phonemes.size() || phonemes[i + 1].empty();
         if (L.empty()) {
             stretch = 100;
-            s.lastPhoneme.clear();
+            st.lastPhoneme.clear();
         } else if (L[0] == ';' && L.size() >= 5 && L[4] == '|') {
             pattern = L.substr(1, 3);
             L = ";" + L.substr(5);
@@ -375,9 +389,9 @@ Lines TimeAndPitch(const Lines& phonemes, double pitchFactor, double durationFac
                     else if (wordLength > 9) d = d * 90 / 100;
                 }
             }
-            s.lastPhoneme = L;
+            st.lastPhoneme = L;
             long long duration = static_cast<long long>(static_cast<long long>(d) * stretch * durationFactor) / 100;
-            L = s.lastPhoneme + " " + std::to_string(duration);
+            L = st.lastPhoneme + " " + std::to_string(duration);
             if (auto target = PitchTarget(markState, pattern, endFlag, pitchFactor)) L += " " + *target;
         }
         FillDiphoneGap(L, out);
@@ -386,9 +400,9 @@ Lines TimeAndPitch(const Lines& phonemes, double pitchFactor, double durationFac
     return out;
 }
 
-int Hertz() { return s.hertz; }
-const std::vector<TDuracao>& Durations() { return s.durations; }
-std::size_t KeyCount() { return s.keys.size(); }
-std::size_t PatternCount() { return s.patterns.size(); }
+int Hertz() { return state().hertz; }
+const std::vector<TDuracao>& Durations() { return state().durations; }
+
+void reset() { platform::renewState<State>(); }
 
 }  // namespace uttsProsodia

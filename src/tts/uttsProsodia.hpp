@@ -51,7 +51,8 @@ void FillDiphoneGap(const std::string& line, Lines& out);
 
 int Hertz();
 const std::vector<TDuracao>& Durations();
-std::size_t KeyCount();
-std::size_t PatternCount();
+
+// Forgets the prosody, the diphone list and what speaking carried over.
+void reset();
 
 }  // namespace uttsProsodia

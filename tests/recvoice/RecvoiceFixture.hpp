@@ -2,6 +2,7 @@
 // databases (.IND/.DIF) and recordings, in a temporary folder of their own.
 #pragma once
 
+#include "FreshStart.hpp"
 #include "TestFolder.hpp"
 #include "WaveBytes.hpp"
 #include "recvoice/VoiceUnits.hpp"
@@ -10,10 +11,13 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -92,7 +96,7 @@ class SoundFolder : public TempFolder {
 protected:
     void SetUp() override {
         TempFolder::SetUp();
-        ::setenv("AURIVA_WINDIR", dir.c_str(), 1);
+        testsupport::setEnv("AURIVA_WINDIR", dir.string());
         SpeechState::initialize();
         platform::headless::clearSoundLog();
     }

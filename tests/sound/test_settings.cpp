@@ -1,3 +1,4 @@
+#include "FreshStart.hpp"
 #include "TestFolder.hpp"
 #include "sound/Settings.hpp"
 
@@ -6,9 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
+using testsupport::setEnv;
 
 // Every place AURIVA.INI may be found lies in a scratch folder of the test.
 class IniLookup : public ::testing::Test {
@@ -16,9 +21,9 @@ protected:
     void SetUp() override {
         root_ = testsupport::testFolder("ini");
         for (auto d : {"win", "home", "data", "start"}) fs::create_directories(root_ / d);
-        ::setenv("AURIVA_WINDIR", (root_ / "win").c_str(), 1);
-        ::setenv("HOME", (root_ / "home").c_str(), 1);
-        ::setenv("AURIVA_HOME", (root_ / "data").c_str(), 1);
+        setEnv("AURIVA_WINDIR", (root_ / "win").string());
+        setEnv("HOME", (root_ / "home").string());
+        setEnv("AURIVA_HOME", (root_ / "data").string());
         Settings::setStartFolder((root_ / "start").string() + "\\");
     }
 
@@ -43,7 +48,7 @@ TEST_F(IniLookup, TheWindowsFolderComesBeforeTheStartFolder) {
 
 TEST_F(IniLookup, AFolderWithAccentsInItsNameIsFound) {
     const fs::path home = root_ / "jo\xC3\xA3o";
-    ::setenv("HOME", home.c_str(), 1);
+    setEnv("HOME", home.string());
     ini(home / ".config/auriva", "[NAVIRA]\r\nTITULO=p\xC3\xA1gina\r\n");
     EXPECT_EQ(Settings::readIniValue("NAVIRA", "TITULO"), "p\xE1gina");
 }

@@ -1,4 +1,5 @@
 #include "SoundFixture.hpp"
+#include "platform/ModuleState.hpp"
 #include "sound/auwav.hpp"
 #include "speech/SpeechState.hpp"
 #include "speech/SynthDispatcher.hpp"
@@ -8,20 +9,25 @@ using namespace soundtest;
 namespace {
 
 // A synthesizer that speaks for a given number of polls, waking the waits
-// as the real clients do.
-int g_speakingPolls = 0;
-int g_stops = 0;
+// as the real clients do. Silent and never stopped at each test's start.
+struct Fake {
+    int speakingPolls = 0;
+    int stops = 0;
+};
+void resetFake() { platform::renewState<Fake>(); }
+Fake& fake() { return platform::moduleState<Fake>(resetFake); }
+
 bool fakeStart(std::int32_t, std::int32_t, std::int32_t, const std::string&) { return true; }
 void fakeSpeak(const std::string&) {}
 bool fakeIsSpeaking(bool) {
-    if (g_speakingPolls <= 0) return false;
-    --g_speakingPolls;
+    if (fake().speakingPolls <= 0) return false;
+    --fake().speakingPolls;
     platform::postMessage(AuCrt::windowHandle(), platform::WM_SYNTHWAKE);
     return true;
 }
 void fakeStop() {
-    ++g_stops;
-    g_speakingPolls = 0;
+    ++fake().stops;
+    fake().speakingPolls = 0;
 }
 void fakeShutdown() {}
 const SynthDispatcher::Client kFake = {fakeStart, fakeSpeak, fakeIsSpeaking, fakeStop, fakeShutdown};
@@ -100,9 +106,9 @@ TEST_F(Speech, TheErrorBeepDiscardsKeysTypedAhead) {
 // leave it as it was.
 TEST_F(Speech, TheErrorBeepIsTheSameEachTime) {
     SpeechState::playErrorBeep();
-    auwav::waveCompress = auwav::waveFaster = true;
+    auwav::waveCompress() = auwav::waveFaster() = true;
     SpeechState::playErrorBeep();
-    auwav::waveCompress = auwav::waveFaster = false;
+    auwav::waveCompress() = auwav::waveFaster() = false;
     SpeechState::playErrorBeep();
     EXPECT_EQ(soundLog(), (std::vector<std::string>{"11025 8 1 512", "16537 8 1 512", "11025 8 1 512"}));
     const auto blocks = platform::headless::soundBlocks();
@@ -113,10 +119,10 @@ TEST_F(Speech, TheErrorBeepIsTheSameEachTime) {
 
 TEST_F(Speech, TheClickLeavesKeysAloneAndIsTheSameEachTime) {
     SpeechState::playClick();
-    auwav::waveCompress = true;  // the click is never shortened
+    auwav::waveCompress() = true;  // the click is never shortened
     SpeechState::playClick();
-    EXPECT_TRUE(auwav::waveCompress);
-    auwav::waveCompress = false;
+    EXPECT_TRUE(auwav::waveCompress());
+    auwav::waveCompress() = false;
     auto blocks = platform::headless::soundBlocks();
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[0], blocks[1]);
@@ -142,13 +148,13 @@ TEST_F(Speech, DialTonesPauseBetweenDigitsAndAtCommas) {
     record("dtmf_2.wav", 4410);
     record("dtmf_3.wav", 6615);
     record("dtmf_X.wav", 8820);
-    auwav::waveFaster = true;  // tones keep their pitch
+    auwav::waveFaster() = true;  // tones keep their pitch
     const auto start = nowMs();
     SpeechState::dialTones("12,3a*");
     // 1, pause, 2, pause, comma, 3, pause, *, pause
     EXPECT_EQ(nowMs() - start, 200u + 100 + 400 + 100 + 1000 + 600 + 100 + 800 + 100);
-    EXPECT_TRUE(auwav::waveFaster);
-    auwav::waveFaster = false;
+    EXPECT_TRUE(auwav::waveFaster());
+    auwav::waveFaster() = false;
     EXPECT_EQ(soundLog(), (std::vector<std::string>{"11025 8 1 2205", "11025 8 1 4410", "11025 8 1 6615",
                                                     "11025 8 1 8820"}));
 }
@@ -190,18 +196,18 @@ TEST_F(Speech, StoppingReachesASpeakingSynthesizerOrTheBuiltInOne) {
     st.synthActive = true;
     st.synthKind = 5;
     SpeechState::stopSpeech();  // silent SAPI 5: nothing to stop
-    EXPECT_EQ(g_stops, 0);
-    g_speakingPolls = 100;
+    EXPECT_EQ(fake().stops, 0);
+    fake().speakingPolls = 100;
     SpeechState::stopSpeech();
-    EXPECT_EQ(g_stops, 1);
+    EXPECT_EQ(fake().stops, 1);
 
     ASSERT_TRUE(SynthDispatcher::synthStart(0, 0, 0, 3, ""));
     st.synthKind = 3;
     SpeechState::stopSpeech();  // the built-in one is always told
-    EXPECT_EQ(g_stops, 2);
+    EXPECT_EQ(fake().stops, 2);
     st.synthActive = false;
     SpeechState::stopSpeech();
-    EXPECT_EQ(g_stops, 2);
+    EXPECT_EQ(fake().stops, 2);
 }
 
 TEST_F(Speech, RecordingsWaitForTheSynthesizerToFinish) {
@@ -211,17 +217,17 @@ TEST_F(Speech, RecordingsWaitForTheSynthesizerToFinish) {
     st.synthActive = true;
     st.synthKind = 5;
     st.synthHasText = true;
-    g_speakingPolls = 5;
+    fake().speakingPolls = 5;
     EXPECT_TRUE(SpeechState::isSpeaking());
     record("_65.wav", 300);
     SpeechState::playCharSound('A');
-    EXPECT_EQ(g_speakingPolls, 0);
+    EXPECT_EQ(fake().speakingPolls, 0);
     EXPECT_FALSE(st.synthHasText);
     EXPECT_EQ(soundLog().size(), 1u);
 
-    g_speakingPolls = 100;
+    fake().speakingPolls = 100;
     typeAhead("s");
     EXPECT_FALSE(SpeechState::isSpeaking());  // a key stops it all
-    EXPECT_EQ(g_stops, 1);
+    EXPECT_EQ(fake().stops, 1);
     EXPECT_TRUE(AuCrt::keyWaiting());
 }

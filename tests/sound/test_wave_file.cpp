@@ -131,9 +131,9 @@ TEST_F(WaveFile, AFullBlockKeepsItsLastByte) {
 
 TEST_F(WaveFile, FasterPlaysAtOneAndAHalfTimesTheRate) {
     const std::string file = write("f.wav", wave(11025, 8, 1, ramp(300)));
-    auwav::waveFaster = true;
+    auwav::waveFaster() = true;
     EXPECT_EQ(auwav::wavePlayFile(file), 0);
-    auwav::waveFaster = false;
+    auwav::waveFaster() = false;
     EXPECT_EQ(auwav::wavePlayFile(file), 0);
     EXPECT_EQ(soundLog(), (std::vector<std::string>{"16537 8 1 300", "11025 8 1 300"}));
 }
@@ -146,10 +146,10 @@ TEST_F(WaveFile, CompressPlaysSixteenBitMonoAsEightBit) {
     }
     const std::string mono = write("m16.wav", wave(11025, 16, 1, samples));
     const std::string stereo = write("s16.wav", wave(11025, 16, 2, samples));
-    auwav::waveCompress = true;
+    auwav::waveCompress() = true;
     EXPECT_EQ(auwav::wavePlayFile(mono), 0);
     EXPECT_EQ(auwav::wavePlayFile(stereo), 0);
-    auwav::waveCompress = false;
+    auwav::waveCompress() = false;
     EXPECT_EQ(soundLog(), (std::vector<std::string>{"11025 8 1 400", "11025 16 2 800"}));
     auto blocks = platform::headless::soundBlocks();
     ASSERT_EQ(blocks.size(), 2u);

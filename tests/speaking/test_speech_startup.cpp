@@ -82,12 +82,12 @@ TEST_F(SpeechStartupTest, PerSpeedNumbersAndSwitches) {
     EXPECT_EQ(st.fullStopPause, 250);  // not a number: the default
     EXPECT_EQ(st.commaPause, 90);
     EXPECT_EQ(st.colonPause, 75);
-    EXPECT_TRUE(auwav::waveFaster);
-    EXPECT_FALSE(auwav::waveCompress);
+    EXPECT_TRUE(auwav::waveFaster());
+    EXPECT_FALSE(auwav::waveCompress());
     EXPECT_EQ(st.messagesFolder, "msg\\");
     EXPECT_EQ(DiphoneVoice::voiceName(), "UM");
     // CORTEFON without a default: its leading digits, 12 samples cut.
-    auwav::waveFaster = false;
+    auwav::waveFaster() = false;
     platform::headless::clearSoundLog();
     DiphoneVoice::speakPhonetic("[ba]", false);
     EXPECT_EQ(blockSizes(), std::vector<std::size_t>{988});

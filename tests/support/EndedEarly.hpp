@@ -3,8 +3,8 @@
 // tests are through fails instead.
 #pragma once
 
+#include "FreshStart.hpp"
 #include "TestFolder.hpp"
-#include "platform/ModuleState.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,19 +23,13 @@ inline void failIfEndedEarly() {
     std::_Exit(1);
 }
 
-// Each test starts from a program as it was at start, whatever the tests
-// before it in the same process did.
-class FreshModules : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { platform::resetModules(); }
-};
-
 // Runs every test; any exit before they are through is a failure.
 inline int runAllTests(int argc, char** argv) {
     bool deathTestChild = false;
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0) deathTestChild = true;
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshModules);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStart);
     ::testing::UnitTest::GetInstance()->listeners().Append(new TestFolders);
     if (!deathTestChild) {
         mainProcess() = ::getpid();

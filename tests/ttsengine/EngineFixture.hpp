@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "FreshStart.hpp"
 #include "TestFolder.hpp"
 #include "WaveBytes.hpp"
 #include "platform/Platform.hpp"
@@ -42,6 +44,7 @@ inline void writeFile(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
 }
 
+using testsupport::setEnv;
 using testwave::le16;
 using testwave::le32;
 

@@ -94,7 +94,7 @@ TEST_F(Bridge, AnEmptyRegisteredPathMeansTheOldInstallationsVoice) {
     // c:\orafon leads into the data folder, here one of the test's.
     const fs::path home = dir / "casa";
     installCopy("casa/zanfotts", "br4");
-    ::setenv("AURIVA_HOME", home.c_str(), 1);
+    setEnv("AURIVA_HOME", home.string());
     zanfoSettings("MBROLA_DB=velha\nDIR=" + zanfoData() + "\n");
     registry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\TCTS\\Mbrola\\databases\\velha]\n@=\"\"\n");
     EXPECT_TRUE(ZanfoBridge::ZanfoStart(0, 0, 0, ""));

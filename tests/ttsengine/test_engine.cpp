@@ -26,23 +26,22 @@ protected:
 
 TEST_F(Engine, LoadsEveryEntryPointAndRefusesALibraryThatLacksOne) {
     ASSERT_TRUE(mbrola::LoadMbrola());
-    EXPECT_TRUE(mbrola::init_MBR && mbrola::init_rename_MBR && mbrola::write_MBR && mbrola::flush_MBR &&
-                mbrola::read_MBR && mbrola::readtype_MBR && mbrola::close_MBR && mbrola::reset_MBR &&
-                mbrola::lastError_MBR && mbrola::lastErrorStr_MBR && mbrola::setNoError_MBR &&
-                mbrola::getNoError_MBR && mbrola::setFreq_MBR && mbrola::getFreq_MBR &&
-                mbrola::setVolumeRatio_MBR && mbrola::getVolumeRatio_MBR && mbrola::getVersion_MBR &&
-                mbrola::getDatabaseInfo_MBR && mbrola::setParser_MBR && mbrola::init_Phone &&
-                mbrola::reset_Phone && mbrola::close_Phone && mbrola::appendf0_Phone);
+    const mbrola::Entries& e = mbrola::entries();
+    EXPECT_TRUE(e.init_MBR && e.init_rename_MBR && e.write_MBR && e.flush_MBR && e.read_MBR && e.readtype_MBR &&
+                e.close_MBR && e.reset_MBR && e.lastError_MBR && e.lastErrorStr_MBR && e.setNoError_MBR &&
+                e.getNoError_MBR && e.setFreq_MBR && e.getFreq_MBR && e.setVolumeRatio_MBR && e.getVolumeRatio_MBR &&
+                e.getVersion_MBR && e.getDatabaseInfo_MBR && e.setParser_MBR && e.init_Phone && e.reset_Phone &&
+                e.close_Phone && e.appendf0_Phone);
     EXPECT_EQ(mbrola::getFreq_MBR(), 16000);
     mbrola::UnloadMbrola();
     EXPECT_FALSE(mbrola::MbrolaLoaded());
-    EXPECT_EQ(mbrola::init_MBR, nullptr);
+    EXPECT_EQ(mbrola::entries().init_MBR, nullptr);
 
     for (const char* name : {PARTIAL_MBROLA, "/nonexistent/mbrola.so"}) {
         mbrola::setLibraryNameForTests(name);
         EXPECT_FALSE(mbrola::LoadMbrola()) << name;
         EXPECT_FALSE(mbrola::MbrolaLoaded()) << name;
-        EXPECT_EQ(mbrola::init_MBR, nullptr) << name;
+        EXPECT_EQ(mbrola::entries().init_MBR, nullptr) << name;
         // The start fails cleanly, leaving no error text.
         EXPECT_FALSE(start()) << name;
         EXPECT_STREQ(TtsEngine::TtsLastError(), "") << name;
@@ -104,11 +103,11 @@ TEST_F(Engine, BlankTextSendsNothing) {
 
 TEST_F(Engine, PlaysHalfSecondImagesAtItsOwnRateEvenWhenTheSpeechRateIsChanged) {
     ASSERT_TRUE(start());
-    auwav::waveFaster = true;
-    auwav::waveCompress = true;
+    auwav::waveFaster() = true;
+    auwav::waveCompress() = true;
     EXPECT_TRUE(TtsEngine::TtsSpeak(kSentence));
-    EXPECT_TRUE(auwav::waveFaster);
-    EXPECT_TRUE(auwav::waveCompress);
+    EXPECT_TRUE(auwav::waveFaster());
+    EXPECT_TRUE(auwav::waveCompress());
     auto played = blocks(platform::headless::soundLog());
     ASSERT_GE(played.size(), 3u);
     std::uint32_t total = 0;

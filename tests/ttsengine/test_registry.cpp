@@ -64,7 +64,7 @@ TEST_F(Registry, NumbersByTypeAndNoFileMeansNoKeys) {
 }
 
 TEST_F(Registry, TheShippedFileNamesTheVoiceInTheDataFolder) {
-    ::setenv("AURIVA_REGISTRY", REGISTRY_FILE, 1);
+    setEnv("AURIVA_REGISTRY", REGISTRY_FILE);
     std::string text;
     ASSERT_TRUE(minireg::RegReadString(platform::HKEY_LOCAL_MACHINE, "SOFTWARE\\TCTS\\Mbrola\\databases\\NV1\\", text));
     EXPECT_EQ(fs::weakly_canonical(platform::hostPath(text)), fs::weakly_canonical(voiceFile()));

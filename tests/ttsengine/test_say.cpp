@@ -27,7 +27,7 @@ protected:
         std::string ini = readFile(dataHome() + "/AURIVA.INI");
         ini = withValue(withValue(withValue(ini, "SAPI", "S"), "TIPOSAPI", "3"), "MBROLA_DB", "nv1");
         writeFile(dir / "AURIVA.INI", ini);
-        ::setenv("AURIVA_REGISTRY", REGISTRY_FILE, 1);
+        setEnv("AURIVA_REGISTRY", REGISTRY_FILE);
     }
     int run(const std::string& args, const std::string& env = "") {
         const std::string cmd = "cd '" + dir.string() + "' && " + env + " '" AURIVA_SAY "' " + args + " 2>'" +

@@ -7,8 +7,9 @@
 namespace espeakref {
 
 bool start() {
-    static int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
-    static bool voice = rate > 0 && espeak_SetVoiceByName("pt-br") == EE_OK;
+    // espeak-ng is started once for the process; what it remembers is its own.
+    static const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+    static const bool voice = rate > 0 && espeak_SetVoiceByName("pt-br") == EE_OK;
     return voice;
 }
 
