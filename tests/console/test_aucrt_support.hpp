@@ -27,28 +27,9 @@ inline std::string useSettings(const std::string& ini) {
     return dir.string();
 }
 
-// Every console test gives back the environment variables it set, for the
-// tests after it (its folder goes by itself).
-class ConsoleTest : public ::testing::Test {
-protected:
-    ConsoleTest() {
-        for (const char* name : kChanged) {
-            const char* value = std::getenv(name);
-            saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-        }
-    }
-    void TearDown() override {
-        for (std::size_t i = 0; i < saved_.size(); ++i) {
-            if (saved_[i]) ::setenv(kChanged[i], saved_[i]->c_str(), 1);
-            else ::unsetenv(kChanged[i]);
-        }
-    }
-
-private:
-    static constexpr const char* kChanged[] = {"AURIVA_WINDIR", "AURIVA_HOME", "HOME", "AURIVA_CLOCK",
-                                               "AURIVA_SCREEN"};
-    std::vector<std::optional<std::string>> saved_;
-};
+// The console tests' fixture (each test starts from a fresh program and
+// environment, and its folder goes by itself).
+class ConsoleTest : public ::testing::Test {};
 
 // The window, created with these settings.
 inline void openConsole(const std::string& ini = "") {

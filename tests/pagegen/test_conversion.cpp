@@ -36,13 +36,7 @@ class Conversion : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = testsupport::testFolder("pagegen");
-        const char* windir = std::getenv("AURIVA_WINDIR");
-        savedWindir_ = windir ? std::optional<std::string>(windir) : std::nullopt;
         useSettings(kSource / "fixtures" / "golden-ini");
-    }
-    void TearDown() override {
-        if (savedWindir_) ::setenv("AURIVA_WINDIR", savedWindir_->c_str(), 1);
-        else ::unsetenv("AURIVA_WINDIR");
     }
 
     void useSettings(const fs::path& folder) { ::setenv("AURIVA_WINDIR", folder.c_str(), 1); }
@@ -61,7 +55,6 @@ protected:
     }
 
     fs::path dir_;
-    std::optional<std::string> savedWindir_;  // put back for the tests that follow
 };
 
 // ---------------------------------------------------------------- golden pages

@@ -1,4 +1,3 @@
-#include "SavedEnvironment.hpp"
 #include "platform/Platform.hpp"
 #include "platform/headless/Headless.hpp"
 
@@ -139,7 +138,6 @@ TEST(Headless, UsedUpScriptAsksToClose) {
 }
 
 TEST(Headless, ClockStartsAtTheGivenTime) {
-    platformtest::SavedEnvironment environment({"AURIVA_CLOCK"});
     ::setenv("AURIVA_CLOCK", "2026-12-18T23:59:59", 1);
     LocalTime t = localTime();
     EXPECT_EQ(t.year, 2026);
@@ -162,7 +160,6 @@ TEST(Headless, ResetStartsAFreshBackendFromTheEnvironment) {
     const auto dir = std::filesystem::temp_directory_path() / ("auriva-reset-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "keys.txt") << "key Esc\n";
-    platformtest::SavedEnvironment environment({"AURIVA_KEYS"});
     ::setenv("AURIVA_KEYS", (dir / "keys.txt").c_str(), 1);
 
     platform::reset();

@@ -1,4 +1,3 @@
-#include "SavedEnvironment.hpp"
 #include "TestFolder.hpp"
 #include "platform/Platform.hpp"
 
@@ -42,7 +41,6 @@ protected:
         std::ofstream(p, std::ios::binary) << text;
     }
     fs::path dir;
-    platformtest::SavedEnvironment environment{{"AURIVA_HOME", "AURIVA_WINDIR"}};
 };
 
 TEST_F(Files, TextFilesAreUtf8WhenValidElseCp1252) {

@@ -251,28 +251,11 @@ TEST_F(SdlKeys, PostFromAnotherThreadEndsAWait) {
     EXPECT_EQ(m.message, platform::WM_STOPSPEECH);
 }
 
-// Each case changes what SDL sees of the desktop. The tests after it get the
-// environment back, and SDL stopped as the refused start may have left it running.
+// Each case changes what SDL sees of the desktop (the environment comes back
+// by itself); SDL is stopped, as the refused start may have left it running.
 class SdlNoDisplay : public ::testing::Test {
 protected:
-    SdlNoDisplay() {
-        for (const char* name : kNames) {
-            const char* value = std::getenv(name);
-            saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-        }
-    }
-    ~SdlNoDisplay() override {
-        SDL_Quit();
-        for (std::size_t i = 0; i < saved_.size(); ++i) {
-            if (saved_[i]) setenv(kNames[i], saved_[i]->c_str(), 1);
-            else unsetenv(kNames[i]);
-        }
-    }
-
-private:
-    static constexpr const char* kNames[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
-                                             "DBUS_SESSION_BUS_ADDRESS"};
-    std::vector<std::optional<std::string>> saved_;
+    ~SdlNoDisplay() override { SDL_Quit(); }
 };
 
 TEST_F(SdlNoDisplay, UnknownDriverSaysWhy) {

@@ -65,20 +65,9 @@ protected:
         std::ofstream(root / "difones" / "portug.exc") << "";
         std::ofstream(root / "difones" / "VOZ.IND") << "";
         std::ofstream(root / "difones" / "VOZ.DIF") << "";
-        for (const char* name : {"AURIVA_WINDIR", "AURIVA_HOME"}) {
-            const char* value = std::getenv(name);
-            savedEnvironment.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
         ::setenv("AURIVA_WINDIR", (root / "win").c_str(), 1);
         writeIni("");
     }
-    void TearDown() override {
-        for (const auto& [name, value] : savedEnvironment) {
-            if (value) ::setenv(name, value->c_str(), 1);
-            else ::unsetenv(name);
-        }
-    }
-
     // The settings: the test's extra lines come after the defaults, so they win
     // only where a key is new; give whole sections to replace defaults.
     void writeIni(const std::string& extra, bool withDefaults = true) {
@@ -103,8 +92,6 @@ protected:
     }
 
     fs::path root;
-    // The variables a test may set, put back for the tests that follow.
-    std::vector<std::pair<const char*, std::optional<std::string>>> savedEnvironment;
 };
 
 // The installation with speech started as the program starts it.
