@@ -1,5 +1,5 @@
-// auriva-say is one program with many commands; each subsystem adds its
-// commands from a file of its own in this folder.
+// auriva-say is one program with many commands; each subsystem lists its
+// commands in a file of its own in this folder.
 #pragma once
 
 #include <string>
@@ -16,10 +16,9 @@ struct Command {
     Run run;
 };
 
-std::vector<Command>& registry();
-
-struct Register {
-    Register(const char* option, const char* usage, Run run) { registry().push_back({option, usage, run}); }
-};
+std::vector<Command> recvoiceCommands();
+std::vector<Command> speakCommands();
+std::vector<Command> ttsCommands();
+std::vector<Command> ttsEngineCommands();
 
 }  // namespace say

@@ -4,17 +4,20 @@
 #include <cstdio>
 #include <cstring>
 
-namespace say {
-std::vector<Command>& registry() {
-    static std::vector<Command> commands;
-    return commands;
-}
-}  // namespace say
-
 namespace {
+const std::vector<say::Command>& commands() {
+    static const std::vector<say::Command> all = [] {
+        std::vector<say::Command> list;
+        for (auto part : {say::recvoiceCommands, say::speakCommands, say::ttsCommands, say::ttsEngineCommands})
+            for (const say::Command& c : part()) list.push_back(c);
+        return list;
+    }();
+    return all;
+}
+
 void usage() {
     std::fprintf(stderr, "Uso: auriva-say [OPÇÃO] TEXTO...\n");
-    for (auto& c : say::registry())
+    for (auto& c : commands())
         std::fprintf(stderr, "  auriva-say %s\n", c.usage);
 }
 }  // namespace
@@ -26,7 +29,7 @@ int main(int argc, char** argv) {
         return args.empty() ? 2 : 0;
     }
     bool isOption = args[0].rfind("--", 0) == 0;
-    for (auto& c : say::registry()) {
+    for (auto& c : commands()) {
         if (isOption ? std::strcmp(c.option, args[0].c_str()) == 0 : c.option[0] == 0) {
             std::vector<std::string> rest(args.begin() + (isOption ? 1 : 0), args.end());
             return c.run(rest);

@@ -231,16 +231,22 @@ int unitsFile(const std::vector<std::string>& args) {
     return 0;
 }
 
-say::Register rPhonetic{"--phonetic", "--phonetic [--rules ARQ] [--exceptions ARQ] TEXTO...  escreve a transcri\xC3\xA7\xC3\xA3o fon\xC3\xA9tica",
-                        phonetic};
-say::Register rWords{"--words", "--words N           escreve o n\xC3\xBAmero por extenso", words};
-say::Register rTime{"--time", "--time HH:MM        fala a hora", timeCommand};
-say::Register rDate{"--date", "--date AAAA-MM-DD   fala a data", dateCommand};
-say::Register rUnits{"--units",
-                     "--units [--rules ARQ] [--exceptions ARQ] [--voice NOME] TEXTO...  pe\xC3\xA7" "as do banco de voz que o texto usa",
-                     units};
-say::Register rUnitsFile{"--units-file",
-                         "--units-file [--rules ARQ] [--exceptions ARQ] [--voice NOME] ARQ  o mesmo para uma lista de palavras",
-                         unitsFile};
-
 }  // namespace
+
+std::vector<say::Command> say::recvoiceCommands() {
+    return {
+        {"--phonetic",
+         "--phonetic [--rules ARQ] [--exceptions ARQ] TEXTO...  escreve a transcri\xC3\xA7\xC3\xA3o fon\xC3\xA9tica",
+         phonetic},
+        {"--words", "--words N           escreve o n\xC3\xBAmero por extenso", words},
+        {"--time", "--time HH:MM        fala a hora", timeCommand},
+        {"--date", "--date AAAA-MM-DD   fala a data", dateCommand},
+        {"--units",
+         "--units [--rules ARQ] [--exceptions ARQ] [--voice NOME] TEXTO...  pe\xC3\xA7"
+         "as do banco de voz que o texto usa",
+         units},
+        {"--units-file",
+         "--units-file [--rules ARQ] [--exceptions ARQ] [--voice NOME] ARQ  o mesmo para uma lista de palavras",
+         unitsFile},
+    };
+}

@@ -22,6 +22,10 @@ int speak(const std::vector<std::string>& args) {
     return 0;
 }
 
-say::Register plain{"", "TEXTO...            fala o texto como o programa falaria", speak};
-
 }  // namespace
+
+std::vector<say::Command> say::speakCommands() {
+    return {
+        {"", "TEXTO...            fala o texto como o programa falaria", speak},
+    };
+}

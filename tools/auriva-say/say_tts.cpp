@@ -84,8 +84,11 @@ int phonemes(const std::vector<std::string>& args) {
     return 0;
 }
 
-say::Register normalizeCommand{"--tts-normalize", "--tts-normalize [--dir PASTA] TEXTO...", normalize};
-say::Register phonemesCommand{"--tts-phonemes", "--tts-phonemes [--dir PASTA] [--pitch P --speed S] TEXTO...",
-                              phonemes};
-
 }  // namespace
+
+std::vector<say::Command> say::ttsCommands() {
+    return {
+        {"--tts-normalize", "--tts-normalize [--dir PASTA] TEXTO...", normalize},
+        {"--tts-phonemes", "--tts-phonemes [--dir PASTA] [--pitch P --speed S] TEXTO...", phonemes},
+    };
+}

@@ -40,7 +40,10 @@ int writeWav(const std::vector<std::string>& args) {
     return 0;
 }
 
-say::Register wav{"--wav", "--wav ARQUIVO TEXTO...  grava num arquivo WAV o que o sintetizador embutido diria",
-                  writeWav};
-
 }  // namespace
+
+std::vector<say::Command> say::ttsEngineCommands() {
+    return {
+        {"--wav", "--wav ARQUIVO TEXTO...  grava num arquivo WAV o que o sintetizador embutido diria", writeWav},
+    };
+}
