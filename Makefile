@@ -14,9 +14,13 @@ deps:
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-# The sanitizer build uses the data the plain build generated.
+# The sanitizer build uses the data the plain build generated. -O1 -g1 (line
+# tables for the reports) builds in half the time of -O2 -g and runs the
+# tests as fast.
+ASAN_FLAGS := -O1 -g1 -DNDEBUG
 $(ASAN_BUILD)/build.ninja:
 	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAURIVA_SANITIZE=ON \
+	  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$(ASAN_FLAGS)" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$(ASAN_FLAGS)" \
 	  -DAURIVA_PREBUILT_DATA=$(abspath $(BUILD))/share/auriva
 
 build: deps $(BUILD)/build.ninja
