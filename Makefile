@@ -11,12 +11,15 @@ all: build
 deps:
 	@scripts/install-deps.sh
 
+# Line tables (-g1) are enough for backtraces and sanitizer reports and build
+# in about half the time of full debug information.
+PLAIN_FLAGS := -O2 -g1 -DNDEBUG
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$(PLAIN_FLAGS)" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$(PLAIN_FLAGS)"
 
-# The sanitizer build uses the data the plain build generated. -O1 -g1 (line
-# tables for the reports) builds in half the time of -O2 -g and runs the
-# tests as fast.
+# The sanitizer build uses the data the plain build generated; at -O1 it
+# builds faster still and runs the tests as fast.
 ASAN_FLAGS := -O1 -g1 -DNDEBUG
 $(ASAN_BUILD)/build.ninja:
 	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAURIVA_SANITIZE=ON \
