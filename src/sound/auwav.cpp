@@ -148,7 +148,13 @@ bool& waveFaster() { return state().faster; }
 bool& waveCompress() { return state().compress; }
 
 void reset() {
-    waveStop();
+    // The device goes without pumping messages: a reset touches no other
+    // module, and the blocks' done messages go with the platform's queue.
+    State& p = state();
+    if (p.device) {
+        platform::waveOutReset(p.device);
+        platform::waveOutClose(p.device);
+    }
     platform::renewState<State>();
 }
 
