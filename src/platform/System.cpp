@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -109,7 +110,10 @@ void reportErrno(int fd) {
     (void)ignored;
 }
 
-bool spawnDetached(const std::vector<std::string>& argv, const std::string& dir) {
+// With reportExit, a program that ends with an error within a few seconds
+// counts as not started (the desktop's opener says so when it has nothing to
+// open with); one still running by then is taken as started.
+bool spawnDetached(const std::vector<std::string>& argv, const std::string& dir, bool reportExit = false) {
     // A grandchild that changes folder and replaces itself; no shell is
     // involved. All it needs is made before fork: other threads (the sound)
     // may hold the allocator's lock at that moment.
@@ -131,6 +135,22 @@ bool spawnDetached(const std::vector<std::string>& argv, const std::string& dir)
         pid_t grandchild = ::fork();
         if (grandchild != 0) {
             if (grandchild < 0) reportErrno(report[1]);
+            // Only calls safe after fork: the sound thread may hold locks.
+            for (int waited = 0; reportExit && grandchild > 0 && waited < 3000; waited += 20) {
+                int status = 0;
+                pid_t done = ::waitpid(grandchild, &status, WNOHANG);
+                if (done == grandchild) {
+                    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                        int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                        ssize_t ignored = ::write(report[1], &code, sizeof code);
+                        (void)ignored;
+                    }
+                    break;
+                }
+                if (done < 0 && errno != EINTR) break;
+                struct timespec step = {0, 20 * 1000 * 1000};
+                ::nanosleep(&step, nullptr);
+            }
             ::_exit(0);
         }
         if (folder && ::chdir(folder) != 0) {
@@ -350,7 +370,7 @@ bool startProgram(const std::string& program, const std::string& argument, const
 
 bool openDocument(const std::string& path) {
     if (launcher()) return launcher()("xdg-open", path, "");
-    return spawnDetached({"xdg-open", hostPath(path)}, "");
+    return spawnDetached({"xdg-open", hostPath(path)}, "", true);
 }
 
 void* loadLibrary(const std::string& name) {
