@@ -1,6 +1,7 @@
 #include "pagegen/PageBody.hpp"
 
 #include "pagegen/PageState.hpp"
+#include "pagegen/PageSummary.hpp"
 #include "pagegen/inMsg.hpp"
 
 #include <string>
@@ -70,6 +71,7 @@ void convertLine(std::string_view text) {
     } else if (!text.empty() && text[0] == '$') {
         std::string file, label;
         splitTarget(text, '$', file, label);
+        PageSummary::noteImage(label);
         std::string line = "<CENTER><IMG SRC=\"" + file + "\"";
         if (!label.empty()) line += " ALT=\"" + label + "\"";
         line += "></CENTER>";
@@ -77,8 +79,10 @@ void convertLine(std::string_view text) {
     } else if (!text.empty() && text[0] == '{') {
         std::string address, label;
         splitTarget(text, '}', address, label);
+        PageSummary::noteLink(label);
         out.writeLine("<A HREF=\"" + address + "\">" + label + "</A>");
     } else if (!text.empty() && text[0] == '*') {
+        PageSummary::noteTopic();
         PageState::writeTopic(std::string(text));
     } else if (text.substr(0, 5) == "-----") {
         writeChecked("<hr>");

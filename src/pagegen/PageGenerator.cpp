@@ -5,6 +5,7 @@
 #include "pagegen/PageBody.hpp"
 #include "pagegen/PageHeader.hpp"
 #include "pagegen/PageState.hpp"
+#include "pagegen/PageSummary.hpp"
 #include "pagegen/inMsg.hpp"
 #include "platform/Platform.hpp"
 #include "speaking/LineEditor.hpp"
@@ -90,6 +91,7 @@ void setUpFiles(int argc, char** argv) {
         // Said as it will be created, so the user can find it again.
         SpeechOutput::writeLineAndSpeak(PageState::displayName(htmlName));
     }
+    PageSummary::noteHtmlName(htmlName);
 
     std::string hostHtml = platform::hostPath(htmlName);
     if (isUserSource(hostHtml, pageName) || !p.output.create(hostHtml)) {
@@ -133,6 +135,7 @@ void runPageGenerator(int argc, char** argv) {
     setUpFiles(argc, argv);
     PageHeader::readPageHeader();
     PageBody::convertBody();
+    PageSummary::tellSummary();
     finishProgram();
 }
 

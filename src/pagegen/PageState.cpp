@@ -1,5 +1,6 @@
 #include "pagegen/PageState.hpp"
 
+#include "pagegen/PageSummary.hpp"
 #include "pagegen/inMsg.hpp"
 #include "platform/ModuleState.hpp"
 #include "platform/Platform.hpp"
@@ -98,6 +99,7 @@ void OutputFile::put(const char* bytes, std::size_t count) {
 }
 
 void OutputFile::write(std::string_view text) {
+    PageSummary::noteWritten(text);
     if (encoding_ == Encoding::Utf8 && hasHighBytes(text)) {
         std::string converted = platform::cp1252ToUtf8(std::string(text));
         put(converted.data(), converted.size());
@@ -133,6 +135,7 @@ std::string upperAscii(std::string_view text) {
 }
 
 std::string fillPlaceholders(std::string line) {
+    PageSummary::noteTemplateLine(line);
     Page& p = page();
     const std::pair<const char*, const std::string*> table[] = {
         {"[T\xCDTULO]", &p.title},      {"[CABE\xC7" "ALHO]", &p.heading},
