@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 
 namespace fs = std::filesystem;
@@ -17,6 +18,7 @@ namespace {
 struct Page {
     int status = -1;
     std::string html;  // UTF-8, as written
+    std::string screen;  // the screen at exit, UTF-8
 };
 
 Page convert(const std::string& example) {
@@ -27,11 +29,12 @@ Page convert(const std::string& example) {
     // Enter: the proposed page name; Enter: the output name it derives; Enter: the default template.
     std::ofstream(dir / "keys.txt") << "key Enter\nkey Enter\nkey Enter\n";
     const std::string cmd = "cd '" + dir.string() + "' && env -u AURIVA_WINDIR AURIVA_PLATFORM=headless HOME='" +
-                            (dir / "home").string() + "' AURIVA_HOME='" + data().string() + "' AURIVA_KEYS=keys.txt '" +
+                            (dir / "home").string() + "' AURIVA_HOME='" + data().string() + "' AURIVA_KEYS=keys.txt AURIVA_SCREEN=screen.txt '" +
                             NAVIRA_BIN + "' '" + example + "' >out.txt 2>&1";
     Page p;
     p.status = std::system(cmd.c_str());
     p.html = readBytes(dir / (example.substr(0, example.size() - 4) + ".htm"));
+    p.screen = readBytes(dir / "screen.txt");
     return p;
 }
 
@@ -62,6 +65,9 @@ TEST(Examples, ConvertIntoCompletePagesUsingEveryMarker) {
         // Lines end in CR LF.
         EXPECT_EQ(count(p.html, "\n"), count(p.html, "\r\n")) << example;
         all += p.html;
+        // The shipped settings have the summary on.
+        EXPECT_NE(p.screen.find("P\xC3\xA1gina gravada: " + std::string(example).substr(0, std::strlen(example) - 4) + ".htm\n"),
+                  std::string::npos) << example << ":\n" << p.screen;
     }
     EXPECT_NE(all.find("<title>Minha primeira p\xC3\xA1gina</title>"), std::string::npos);
     EXPECT_NE(all.find("<h2>Sobre mim</h2>"), std::string::npos);
