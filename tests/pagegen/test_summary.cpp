@@ -79,6 +79,7 @@ protected:
         for (std::string line : splitLines(readBytes(kData / "AURIVA.INI"))) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (!line.empty() && line[0] == '[') skipping = line == "[NAVIRA]" || line == "[POSTARA]";
+            if (!letters_.empty() && line.rfind("DIRLETRAS=", 0) == 0) line = "DIRLETRAS=" + letters_;
             if (!skipping) ini += line + "\n";
         }
         ini += "[POSTARA]\nENDERUSUARIO=\nNOMEUSUARIO=\n[NAVIRA]\n";
@@ -143,6 +144,7 @@ protected:
 
     fs::path dir_;
     std::map<std::string, std::string> navira_;
+    std::string letters_;  // another folder of character recordings
 };
 
 const char* const kFullHeader =
@@ -273,7 +275,7 @@ TEST_F(NaviraSummary, IsOnTheScreenAndInTheSoundLog) {
 TEST_F(NaviraSummary, AKeySilencesItsSpeechButNotItsRows) {
     page(std::string(kFullHeader) + "*Quartos\n");
     installRecordings();
-    const std::string key = "after 1 key a\n";
+    const std::string key = "after 800 key a\n";
     Outcome off = run("N", "", key);
     Outcome on = run("S", "", key);
     ASSERT_EQ(on.status, 0) << on.errors;
@@ -282,6 +284,41 @@ TEST_F(NaviraSummary, AKeySilencesItsSpeechButNotItsRows) {
     EXPECT_EQ(on.sounds.back().rfind("16000 8 1 ", 0), 0u) << on.soundBytes;  // the end recording still plays
     EXPECT_EQ(on.betweenReadBackAndEnd(),
               (Rows{"P\xC3\xA1gina gravada: casa.htm", "1 t\xC3\xB3pico, 0 liga\xC3\xA7\xC3\xB5" "es, 0 imagens"}));
+}
+
+// A key that comes while the summary's first words are spoken cuts them and
+// silences the rest. Everything before the summary lasts a known time:
+// empty fields, their labels and signals from recordings, no character
+// recordings (the key echo is silent).
+TEST_F(NaviraSummary, AKeyMidwaySilencesTheRestOfItsSpeech) {
+    page("T\xC3\x8DTULO:\nCABE\xC3\x87" "ALHO:\nAUTOR:\nEMAIL:\nLOGOTIPO:\n\n*Um\n*Dois\n{a.htm\n\n$b.gif\n");
+    fs::create_directories(dir_ / "letras");
+    letters_ = (dir_ / "letras").string() + "/";
+    installRecordings();
+    writeBytes(dir_ / "sons" / "SINAL.wav", waveOf(8000, 800));  // 100 ms
+    for (const char* label : {"IMTITULO", "IMCABEC", "IMAUTOR", "IMEMAIL", "IMLOGO"})
+        writeBytes(dir_ / "sons" / (std::string(label) + ".wav"), waveOf(8000, 400));  // 50 ms
+    // The summary starts 750 ms after the answer to the template question.
+    const std::string midway = "after 800 key a\n";
+    Outcome off = run("N");
+    Outcome whole = run("S");
+    Outcome cut = run("S", "", midway);
+    ASSERT_EQ(cut.status, 0) << cut.errors;
+    EXPECT_EQ(cut.betweenReadBackAndEnd().size(), 5u) << cut.screenBytes;  // every row still written
+
+    // Each log: what came before the summary (as with it off), the
+    // summary's speech, then the exit and end recordings.
+    auto summarySounds = [&](const Outcome& r) {
+        const std::size_t before = off.sounds.size() - 2;
+        EXPECT_EQ(Rows(r.sounds.begin(), r.sounds.begin() + before), Rows(off.sounds.begin(), off.sounds.begin() + before));
+        EXPECT_EQ(Rows(r.sounds.end() - 2, r.sounds.end()), Rows(off.sounds.end() - 2, off.sounds.end()));
+        return Rows(r.sounds.begin() + before, r.sounds.end() - 2);
+    };
+    ASSERT_GE(off.sounds.size(), 12u) << off.soundBytes;
+    const Rows full = summarySounds(whole), heard = summarySounds(cut);
+    ASSERT_FALSE(heard.empty()) << "the key came before the summary";
+    ASSERT_LT(heard.size(), full.size()) << cut.soundBytes;
+    EXPECT_EQ(heard, Rows(full.begin(), full.begin() + heard.size()));
 }
 
 // ---------------------------------------------------------------- failed pages
