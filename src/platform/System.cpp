@@ -240,16 +240,6 @@ std::string dataFolder() {
     return exeFolder() + "/../share/auriva";
 }
 
-std::string windowsFolder() {
-    std::vector<std::string> candidates;
-    if (const char* w = std::getenv("AURIVA_WINDIR"); w && *w) candidates.push_back(w);
-    if (const char* h = std::getenv("HOME"); h && *h) candidates.push_back(std::string(h) + "/.config/auriva");
-    candidates.push_back(dataFolder());
-    for (auto& c : candidates)
-        if (exists(c + "/AURIVA.INI")) return c;
-    return candidates.front();
-}
-
 std::string hostPath(const std::string& given) {
     std::string name = given;
     for (char& c : name)
@@ -296,22 +286,13 @@ std::string currentFolder() {
 
 // ---------------------------------------------------------------- settings files
 
-std::string getProfileString(const std::string& section, const std::string& key,
-                             const std::string& defaultValue, const std::string& file,
-                             std::size_t size) {
-    auto cut = [&](std::string v) {
-        if (size == 0) return std::string();
-        if (v.size() > size - 1) v.resize(size - 1);
-        return v;
-    };
-    std::string path = file;
-    if (file.find('/') == std::string::npos && file.find('\\') == std::string::npos)
-        path = utf8ToCp1252(windowsFolder()) + "/" + file;
-    auto text = readTextFile(path);
-    if (!text) return cut(defaultValue);
+namespace {
+
+// The value of the key in the section of a settings file's text, if it is there.
+std::optional<std::string> profileValue(const std::string& text, const std::string& section, const std::string& key) {
     std::string wantSection = names::fold(trim(section)), wantKey = names::fold(trim(key));
     bool inSection = false;
-    std::istringstream lines(*text);
+    std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
         std::string t = trim(line);
@@ -330,9 +311,49 @@ std::string getProfileString(const std::string& section, const std::string& key,
         // A value in matching quotes loses them, as the Windows reader does.
         if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
             value = value.substr(1, value.size() - 2);
-        return cut(value);
+        return value;
     }
-    return cut(defaultValue);
+    return std::nullopt;
+}
+
+// The files a name stands for, in the program's own form: a bare name is
+// looked for in the settings places, a path is that file alone.
+std::vector<std::string> profileFiles(const std::string& file) {
+    if (file.find('/') != std::string::npos || file.find('\\') != std::string::npos) return {file};
+    std::vector<std::string> out;
+    for (const std::string& path : settingsFiles::find(file)) out.push_back(utf8ToCp1252(path));
+    return out;
+}
+
+// The value and the file it came from; the first file that has the key wins.
+std::optional<std::string> lookUp(const std::string& section, const std::string& key, const std::string& file,
+                                  std::string* source) {
+    for (const std::string& path : profileFiles(file)) {
+        auto text = readTextFile(path);
+        if (!text) continue;
+        if (auto value = profileValue(*text, section, key)) {
+            if (source) *source = hostPath(path);
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string getProfileString(const std::string& section, const std::string& key,
+                             const std::string& defaultValue, const std::string& file,
+                             std::size_t size) {
+    std::string v = lookUp(section, key, file, nullptr).value_or(defaultValue);
+    if (size == 0) return {};
+    if (v.size() > size - 1) v.resize(size - 1);
+    return v;
+}
+
+std::string profileSource(const std::string& section, const std::string& key, const std::string& file) {
+    std::string source;
+    lookUp(section, key, file, &source);
+    return source;
 }
 
 // ---------------------------------------------------------------- programs and libraries
