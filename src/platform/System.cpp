@@ -376,7 +376,8 @@ bool openDocument(const std::string& path) {
 
 void* loadLibrary(const std::string& name) {
     // The synthesizer's Windows name maps to our library, a host path already.
-    const std::string file = lowerAscii(name) == "mbrola.dll" ? exeFolder() + "/../lib/libmbrola.so" : hostPath(name);
+    const std::string file =
+        lowerAscii(name) == "mbrola.dll" ? exeFolder() + "/../lib/" AURIVA_SYNTH_LIBRARY : hostPath(name);
     return ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 

@@ -5,7 +5,9 @@
 #include "platform/Platform.hpp"
 #include "sound/Settings.hpp"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,12 @@ std::vector<Key> keys() {
     return k;
 }
 
+// The file as a helper would look for it: without "bin/../" on the way.
+std::string plainPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
 int config(const std::vector<std::string>& args) {
     if (!args.empty()) {
         std::fprintf(stderr, "auriva-say: --config não aceita argumentos\n");
@@ -84,7 +92,7 @@ int config(const std::vector<std::string>& args) {
             value = platform::getProfileString(k.section, k.key, k.fallback, "AURIVA.INI");
         }
         std::printf("[%s] %s=%s\t%s\n", k.section, platform::cp1252ToUtf8(k.key).c_str(),
-                    platform::cp1252ToUtf8(value).c_str(), source.empty() ? "padrão" : source.c_str());
+                    platform::cp1252ToUtf8(value).c_str(), source.empty() ? "padrão" : plainPath(source).c_str());
     }
     return 0;
 }
