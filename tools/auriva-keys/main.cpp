@@ -9,7 +9,7 @@
 namespace {
 
 // Options are answered before the window opens: they need no display.
-int options(int argc, char** argv) {
+int options(char** argv) {
     const std::string option = argv[1];
     if (option == "--help" || option == "-h") {
         std::printf(
@@ -24,15 +24,15 @@ int options(int argc, char** argv) {
             "Manual: man auriva-keys\n");
         return 0;
     }
-    std::fprintf(stderr, "auriva-keys: opção desconhecida: %s\nUse auriva-keys --help para ver as opções.\n",
-                 option.c_str());
+    std::fprintf(stderr, "auriva-keys: %s: %s\nUse auriva-keys --help para ver as opções.\n",
+                 option[0] == '-' ? "opção desconhecida" : "argumento não esperado", option.c_str());
     return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) return options(argc, argv);
+    if (argc > 1) return options(argv);
     AuCrt::initialize();
     AuCrt::setTitle("auriva-keys");
     std::cout << "Teclas: feche a janela para terminar." << std::endl;
