@@ -5,10 +5,10 @@
 #include "platform/Platform.hpp"
 #include "sound/Settings.hpp"
 
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace say {
@@ -71,8 +71,9 @@ std::vector<Key> keys() {
 
 // The file as a helper would look for it: without "bin/../" on the way.
 std::string plainPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    std::error_code error;
+    const auto plain = std::filesystem::weakly_canonical(path, error);
+    return error ? path : plain.string();
 }
 
 int config(const std::vector<std::string>& args) {
