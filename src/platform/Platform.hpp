@@ -229,6 +229,9 @@ std::string getProfileString(const std::string& section, const std::string& key,
 // The host path of the file getProfileString takes that key's value from;
 // "" when the default applies.
 std::string profileSource(const std::string& section, const std::string& key, const std::string& file);
+// The key names of a section, in the order the files give them, each once
+// (letter case aside).
+std::vector<std::string> profileKeys(const std::string& section, const std::string& file);
 
 // ---------------------------------------------------------------- text
 std::string cp1252ToUtf8(const std::string&);

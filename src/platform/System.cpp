@@ -350,6 +350,33 @@ std::string getProfileString(const std::string& section, const std::string& key,
     return v;
 }
 
+std::vector<std::string> profileKeys(const std::string& section, const std::string& file) {
+    const std::string wantSection = names::fold(trim(section));
+    std::vector<std::string> keys, folded;
+    for (const std::string& path : profileFiles(file)) {
+        auto text = readTextFile(path);
+        if (!text) continue;
+        bool inSection = false;
+        for (const std::string& line : splitLines(*text)) {
+            std::string t = trim(line);
+            if (t.empty() || t[0] == ';') continue;
+            if (t[0] == '[') {
+                auto close = t.find(']');
+                inSection = names::fold(trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1))) ==
+                            wantSection;
+                continue;
+            }
+            auto eq = t.find('=');
+            if (!inSection || eq == std::string::npos) continue;
+            std::string key = trim(t.substr(0, eq));
+            if (std::find(folded.begin(), folded.end(), names::fold(key)) != folded.end()) continue;
+            folded.push_back(names::fold(key));
+            keys.push_back(key);
+        }
+    }
+    return keys;
+}
+
 std::string profileSource(const std::string& section, const std::string& key, const std::string& file) {
     std::string source;
     lookUp(section, key, file, &source);

@@ -66,6 +66,12 @@ mkdir -p home/.config/auriva
 printf '[TRADUTOR]\nSAPI=S\n[SERVFALA]\nTIPOSAPI=3\n' >home/.config/auriva/AURIVA.INI
 nodisplay "$bin/auriva-say" --wav fala.wav "Bom dia" >out.txt 2>&1 || fail "--wav without a display: $(cat out.txt)"
 [ "$(head -c 4 fala.wav 2>/dev/null)" = RIFF ] || fail "--wav wrote no wave file"
+# A program the user names for an extension is listed where it comes from.
+printf '[auriva]\nprog.doc=abiword\n' >>home/.config/auriva/AURIVA.INI
+nodisplay "$bin/auriva-say" --config >config.txt
+grep -qF "[AURIVA] prog.doc=abiword	$(realpath home/.config/auriva/AURIVA.INI)" config.txt ||
+    fail "--config lacks the user's PROG.DOC: $(grep AURIVA config.txt)"
+grep -qF "[SERVFALA] TIPOSAPI=3	$(realpath home/.config/auriva/AURIVA.INI)" config.txt || fail "--config: TIPOSAPI"
 rm -rf home/.config
 
 # A page named "-x.PAG" as ./-x.PAG or after --: the page is written.

@@ -2,11 +2,13 @@
 // from, so that a helper can see why the program behaves as it does;
 // --version. Both only write text: no window, no sound.
 #include "SayCommands.hpp"
+#include "platform/Names.hpp"
 #include "platform/Platform.hpp"
 #include "sound/Settings.hpp"
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -26,12 +28,23 @@ struct Key {
     const char* fallback;  // what applies when no file has the key
 };
 
+// The file readIniValue reads: the settings places' one, else the start folder's.
+std::string lookupFile() {
+    return platform::settingsFiles::find("AURIVA.INI").empty() ? platform::currentFolder() + "\\AURIVA.INI"
+                                                                 : "AURIVA.INI";
+}
+
 std::vector<Key> keys() {
     std::vector<Key> k = {
         {"AURIVA", "PGMAURIVA", Reader::Lookup, ""},
         {"AURIVA", "PROG.HTM", Reader::Lookup, ""},
-        {"AURIVA", "PROG.TXT", Reader::Lookup, ""},
-        {"AURIVA", "PROG.PDF", Reader::Lookup, ""},
+    };
+    // A program for each extension the files name.
+    for (const std::string& name : platform::profileKeys("AURIVA", lookupFile())) {
+        const std::string upper = platform::names::fold(name);
+        if (upper.rfind("PROG.", 0) == 0 && upper != "PROG.HTM") k.push_back({"AURIVA", name, Reader::Lookup, ""});
+    }
+    const Key rest[] = {
         {"NAVIRA", "DIRNAVIRA", Reader::Lookup, ""},
         {"NAVIRA", "ARQPAG", Reader::Lookup, ""},
         {"NAVIRA", "MODELO", Reader::Lookup, "\\orafon\\modelo.mdl"},
@@ -47,6 +60,7 @@ std::vector<Key> keys() {
         {"TRADUTOR", "DIRLETRAS", Reader::Direct, "c:\\orafon\\som\\letras\\"},
         {"TRADUTOR", "DIRDIFONES", Reader::Direct, "c:\\orafon\\som\\difones"},
     };
+    k.insert(k.end(), std::begin(rest), std::end(rest));
     // Each speed has its own voice and pauses.
     for (int n = 1; n <= 5; ++n) {
         const std::string s = std::to_string(n);
