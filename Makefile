@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build build-asan run test test-plain test-asan clean
+.PHONY: all deps build build-asan run package test test-plain test-asan clean
 
 all: build
 
@@ -35,7 +35,12 @@ build-asan: deps build $(ASAN_BUILD)/build.ninja
 run: build
 	scripts/run-example.sh $(BUILD)
 
-test-plain: build
+# The Debian package, navira_VERSION_ARCH.deb in the build folder; it is made
+# in every test run too (about a second), and the tests unpack and run it.
+package: build
+	cmake --build $(BUILD) --target package
+
+test-plain: build package
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-asan: build-asan

@@ -74,8 +74,8 @@ std::unique_ptr<Backend> makeBackend() {
         std::string why;
         if (auto made = choice.make(why)) return made;
         std::fprintf(stderr,
-                     "No display: the window cannot be opened (%s). "
-                     "Set AURIVA_PLATFORM=headless to run without one.\n",
+                     "Sem tela: a janela não pode ser aberta (%s). "
+                     "Defina AURIVA_PLATFORM=headless para usar o programa sem ela.\n",
                      why.c_str());
         std::_Exit(2);
     }

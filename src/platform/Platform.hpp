@@ -200,8 +200,19 @@ void freeLibrary(void* library);
 // The installation's data folder: $AURIVA_HOME, else <prefix>/share/auriva
 // found beside the running program.
 std::string dataFolder();
-// Where a bare "AURIVA.INI" is looked for first (see the design notes).
+// Where a bare "AURIVA.INI" is looked for first: the folder of the first
+// settings file settingsFiles::find gives, else the first place searched.
 std::string windowsFolder();
+namespace settingsFiles {
+// The files a bare settings-file name is read from, host paths, in order: the
+// first readable match (letter case aside, the exact name first) in
+// $AURIVA_WINDIR, $XDG_CONFIG_HOME/auriva (~/.config/auriva), the data folder;
+// after a user's file under the XDG folder, the installed one, which gives
+// what the user's leaves out. Empty when there is none. A match that cannot be
+// read as a file is passed over, with one line on stderr a run.
+std::vector<std::string> find(const std::string& name);
+void reset();  // those lines may be written again
+}  // namespace settingsFiles
 // Turns a name as the program knows it ("\", drive letters, the built-in
 // c:\orafon defaults, Windows-1252) into a host path, choosing a single
 // case-insensitive match when the exact name does not exist.
@@ -215,6 +226,12 @@ std::string currentFolder();  // in the program's own form (Windows-1252)
 std::string getProfileString(const std::string& section, const std::string& key,
                              const std::string& defaultValue, const std::string& file,
                              std::size_t size = 255);
+// The host path of the file getProfileString takes that key's value from;
+// "" when the default applies.
+std::string profileSource(const std::string& section, const std::string& key, const std::string& file);
+// The key names of a section, in the order the files give them, each once
+// (letter case aside).
+std::vector<std::string> profileKeys(const std::string& section, const std::string& file);
 
 // ---------------------------------------------------------------- text
 std::string cp1252ToUtf8(const std::string&);

@@ -260,16 +260,6 @@ std::string dataFolder() {
     return exeFolder() + "/../share/auriva";
 }
 
-std::string windowsFolder() {
-    std::vector<std::string> candidates;
-    if (const char* w = std::getenv("AURIVA_WINDIR"); w && *w) candidates.push_back(w);
-    if (const char* h = std::getenv("HOME"); h && *h) candidates.push_back(std::string(h) + "/.config/auriva");
-    candidates.push_back(dataFolder());
-    for (auto& c : candidates)
-        if (exists(c + "/AURIVA.INI")) return c;
-    return candidates.front();
-}
-
 std::string hostPath(const std::string& given) {
     std::string name = given;
     for (char& c : name)
@@ -316,22 +306,13 @@ std::string currentFolder() {
 
 // ---------------------------------------------------------------- settings files
 
-std::string getProfileString(const std::string& section, const std::string& key,
-                             const std::string& defaultValue, const std::string& file,
-                             std::size_t size) {
-    auto cut = [&](std::string v) {
-        if (size == 0) return std::string();
-        if (v.size() > size - 1) v.resize(size - 1);
-        return v;
-    };
-    std::string path = file;
-    if (file.find('/') == std::string::npos && file.find('\\') == std::string::npos)
-        path = utf8ToCp1252(windowsFolder()) + "/" + file;
-    auto text = readTextFile(path);
-    if (!text) return cut(defaultValue);
+namespace {
+
+// The value of the key in the section of a settings file's text, if it is there.
+std::optional<std::string> profileValue(const std::string& text, const std::string& section, const std::string& key) {
     std::string wantSection = names::fold(trim(section)), wantKey = names::fold(trim(key));
     bool inSection = false;
-    std::istringstream lines(*text);
+    std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
         std::string t = trim(line);
@@ -350,9 +331,76 @@ std::string getProfileString(const std::string& section, const std::string& key,
         // A value in matching quotes loses them, as the Windows reader does.
         if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
             value = value.substr(1, value.size() - 2);
-        return cut(value);
+        return value;
     }
-    return cut(defaultValue);
+    return std::nullopt;
+}
+
+// The files a name stands for, in the program's own form: a bare name is
+// looked for in the settings places, a path is that file alone.
+std::vector<std::string> profileFiles(const std::string& file) {
+    if (file.find('/') != std::string::npos || file.find('\\') != std::string::npos) return {file};
+    std::vector<std::string> out;
+    for (const std::string& path : settingsFiles::find(file)) out.push_back(utf8ToCp1252(path));
+    return out;
+}
+
+// The value and the file it came from; the first file that has the key wins.
+std::optional<std::string> lookUp(const std::string& section, const std::string& key, const std::string& file,
+                                  std::string* source) {
+    for (const std::string& path : profileFiles(file)) {
+        auto text = readTextFile(path);
+        if (!text) continue;
+        if (auto value = profileValue(*text, section, key)) {
+            if (source) *source = hostPath(path);
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string getProfileString(const std::string& section, const std::string& key,
+                             const std::string& defaultValue, const std::string& file,
+                             std::size_t size) {
+    std::string v = lookUp(section, key, file, nullptr).value_or(defaultValue);
+    if (size == 0) return {};
+    if (v.size() > size - 1) v.resize(size - 1);
+    return v;
+}
+
+std::vector<std::string> profileKeys(const std::string& section, const std::string& file) {
+    const std::string wantSection = names::fold(trim(section));
+    std::vector<std::string> keys, folded;
+    for (const std::string& path : profileFiles(file)) {
+        auto text = readTextFile(path);
+        if (!text) continue;
+        bool inSection = false;
+        for (const std::string& line : splitLines(*text)) {
+            std::string t = trim(line);
+            if (t.empty() || t[0] == ';') continue;
+            if (t[0] == '[') {
+                auto close = t.find(']');
+                inSection = names::fold(trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1))) ==
+                            wantSection;
+                continue;
+            }
+            auto eq = t.find('=');
+            if (!inSection || eq == std::string::npos) continue;
+            std::string key = trim(t.substr(0, eq));
+            if (std::find(folded.begin(), folded.end(), names::fold(key)) != folded.end()) continue;
+            folded.push_back(names::fold(key));
+            keys.push_back(key);
+        }
+    }
+    return keys;
+}
+
+std::string profileSource(const std::string& section, const std::string& key, const std::string& file) {
+    std::string source;
+    lookUp(section, key, file, &source);
+    return source;
 }
 
 // ---------------------------------------------------------------- programs and libraries
@@ -375,7 +423,8 @@ bool openDocument(const std::string& path) {
 
 void* loadLibrary(const std::string& name) {
     // The synthesizer's Windows name maps to our library, a host path already.
-    const std::string file = lowerAscii(name) == "mbrola.dll" ? exeFolder() + "/../lib/libmbrola.so" : hostPath(name);
+    const std::string file =
+        lowerAscii(name) == "mbrola.dll" ? exeFolder() + "/../lib/" AURIVA_SYNTH_LIBRARY : hostPath(name);
     return ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 

@@ -13,13 +13,17 @@ struct State {
 
 State& state() { return platform::moduleState<State>(reset); }
 
+// The bare name when a settings place holds the file (the reader then looks
+// for each key there and, behind a user's partial file, in the installed one).
 std::string iniFile() {
-    // windowsFolder() is a host path; fileExists takes the program's own form.
-    if (platform::fileExists(platform::utf8ToCp1252(platform::windowsFolder()) + "/AURIVA.INI"))
-        return "AURIVA.INI";
+    if (!platform::settingsFiles::find("AURIVA.INI").empty()) return "AURIVA.INI";
     return state().startFolder + "\\AURIVA.INI";
 }
 }  // namespace
+
+std::string sourceOf(const std::string& section, const std::string& key) {
+    return platform::profileSource(section.empty() ? "AURIVA" : section, key, iniFile());
+}
 
 void recordStartFolder() { setStartFolder(platform::currentFolder()); }
 

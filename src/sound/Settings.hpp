@@ -17,5 +17,8 @@ void reset();
 // A missing file, section or key gives "". An empty section means AURIVA.
 // Every call reads the file again.
 std::string readIniValue(const std::string& section, const std::string& key);
+// The host path of the file readIniValue takes that value from; "" when no
+// file has the key.
+std::string sourceOf(const std::string& section, const std::string& key);
 
 }  // namespace Settings

@@ -155,8 +155,8 @@ TEST_F(AuCrtKeysTool, BackendChosenByName) {
         bool known;
         std::vector<const char*> says;
     } cases[] = {
-        {"", true, {"No display", "AURIVA_PLATFORM=headless"}},
-        {"sdl", true, {"No display"}},
+        {"", true, {"Sem tela", "AURIVA_PLATFORM=headless"}},
+        {"sdl", true, {"Sem tela"}},
         {"gtk", false, {"gtk", "sdl", "headless"}},
         {"Headless", false, {"Headless", "sdl", "headless"}},
     };
@@ -173,6 +173,6 @@ TEST_F(AuCrtKeysTool, BackendChosenByName) {
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         ASSERT_EQ(lines.size(), 1u);
         for (const char* word : c.says) EXPECT_NE(lines[0].find(word), std::string::npos) << lines[0];
-        EXPECT_EQ(lines[0].find("No display") != std::string::npos, c.known) << lines[0];
+        EXPECT_EQ(lines[0].find("Sem tela") != std::string::npos, c.known) << lines[0];
     }
 }

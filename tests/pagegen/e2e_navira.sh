@@ -69,7 +69,7 @@ for _ in $(seq 200); do
     sleep 0.1
 done
 if [ -z "$window" ]; then
-    grep -q "No display" "$work/stderr.txt" && skip "the SDL backend is not there yet"
+    grep -q "Sem tela" "$work/stderr.txt" && skip "the SDL backend is not there yet"
     fail "the NAVIRA window did not appear"
 fi
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"

@@ -1,13 +1,18 @@
 #include "FreshStart.hpp"
 #include "TestFolder.hpp"
+#include "platform/Platform.hpp"
 #include "sound/Settings.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -40,10 +45,11 @@ TEST_F(IniLookup, TheWindowsFolderComesBeforeTheStartFolder) {
     ini(root_ / "data", "[NAVIRA]\r\nTITULO=da instalacao\r\n");
     EXPECT_EQ(Settings::readIniValue("NAVIRA", "TITULO"), "da instalacao");
     ini(root_ / "home/.config/auriva", "[NAVIRA]\r\nAUTOR=eu\r\n");
-    EXPECT_EQ(Settings::readIniValue("NAVIRA", "TITULO"), "");  // only one file is read
+    EXPECT_EQ(Settings::readIniValue("NAVIRA", "TITULO"), "da instalacao");  // the user's file leaves it out
     EXPECT_EQ(Settings::readIniValue("navira", "autor"), "eu");
     ini(root_ / "win", "[NAVIRA]\r\nTITULO=do windows\r\n");
     EXPECT_EQ(Settings::readIniValue("NAVIRA", "TITULO"), "do windows");
+    EXPECT_EQ(Settings::readIniValue("NAVIRA", "AUTOR"), "");  // a helper's file stands alone
 }
 
 TEST_F(IniLookup, AFolderWithAccentsInItsNameIsFound) {
@@ -110,4 +116,113 @@ TEST_F(IniLookup, OddFilesGiveValuesOrNothing) {
     EXPECT_EQ(Settings::readIniValue("T", "missing"), "");
     EXPECT_EQ(Settings::readIniValue("", "k"), "");
     EXPECT_FALSE(Settings::readIniValue("T", "bin").empty());
+}
+
+// The user's folder is XDG_CONFIG_HOME's when that is an absolute path, and
+// HOME's .config otherwise.
+TEST_F(IniLookup, TheUsersFolderFollowsXdgConfigHome) {
+    ::unsetenv("AURIVA_WINDIR");
+    ini(root_ / "data", "[T]\r\nk=data\r\n");
+    ini(root_ / "home/.config/auriva", "[T]\r\nk=home\r\n");
+    ini(root_ / "xdg/auriva", "[T]\r\nk=xdg\r\n");
+    EXPECT_EQ(Settings::readIniValue("T", "k"), "home");
+    setEnv("XDG_CONFIG_HOME", (root_ / "xdg").string());
+    EXPECT_EQ(Settings::readIniValue("T", "k"), "xdg");
+    setEnv("XDG_CONFIG_HOME", "xdg");  // relative: not a place, as the XDG rules say
+    EXPECT_EQ(Settings::readIniValue("T", "k"), "home");
+    setEnv("XDG_CONFIG_HOME", (root_ / "empty").string());
+    EXPECT_EQ(Settings::readIniValue("T", "k"), "data");
+}
+
+// A user's file holds only what it changes; each key it leaves out, or a whole
+// section, comes from the installed file; a key given empty is set.
+TEST_F(IniLookup, AUsersFileFallsBackKeyByKeyToTheInstalledOne) {
+    ::unsetenv("AURIVA_WINDIR");
+    ini(root_ / "data",
+        "[TRADUTOR]\r\nVELOCIDADE=3\r\nSAPI=N\r\n[NAVIRA]\r\nTITULO=instalado\r\nLOGOTIPO=logo.gif\r\n"
+        "[VIDEO]\r\nCORLETRA=15\r\n");
+    ini(root_ / "home/.config/auriva", "[tradutor]\r\nvelocidade=5\r\n[NAVIRA]\r\nLOGOTIPO=\r\n");
+    const struct {
+        const char *section, *key, *want;
+    } cases[] = {
+        {"TRADUTOR", "VELOCIDADE", "5"}, {"TRADUTOR", "SAPI", "N"},    {"NAVIRA", "TITULO", "instalado"},
+        {"NAVIRA", "LOGOTIPO", ""},      {"VIDEO", "CORLETRA", "15"}, {"VIDEO", "CORFUNDO", ""},
+    };
+    for (auto& c : cases) EXPECT_EQ(Settings::readIniValue(c.section, c.key), c.want) << c.section << " " << c.key;
+    // The direct readers see the same, with their own default where no file has the key.
+    EXPECT_EQ(platform::getProfileString("VIDEO", "CORLETRA", "7", "AURIVA.INI"), "15");
+    EXPECT_EQ(platform::getProfileString("VIDEO", "CORFUNDO", "0", "AURIVA.INI"), "0");
+    const std::string user = (root_ / "home/.config/auriva/AURIVA.INI").string();
+    const std::string installed = (root_ / "data/AURIVA.INI").string();
+    EXPECT_EQ(Settings::sourceOf("TRADUTOR", "VELOCIDADE"), user);
+    EXPECT_EQ(Settings::sourceOf("NAVIRA", "LOGOTIPO"), user);
+    EXPECT_EQ(Settings::sourceOf("TRADUTOR", "SAPI"), installed);
+    EXPECT_EQ(platform::profileSource("VIDEO", "CORFUNDO", "AURIVA.INI"), "");
+}
+
+// Any letter case of the name will do; of two that differ only in case, the
+// exact name is read.
+TEST_F(IniLookup, TheFileNameMatchesWithoutLetterCase) {
+    std::ofstream(root_ / "win/auriva.ini") << "[T]\r\nk=minusculas\r\n";
+    EXPECT_EQ(Settings::readIniValue("T", "k"), "minusculas");
+    EXPECT_EQ(Settings::sourceOf("T", "k"), (root_ / "win/auriva.ini").string());
+    ini(root_ / "win", "[T]\r\nk=exato\r\n");
+    EXPECT_EQ(Settings::readIniValue("T", "k"), "exato");
+    std::ofstream(root_ / "home/Auriva.Ini") << "";
+    fs::create_directories(root_ / "home/.config/auriva");
+    std::ofstream(root_ / "home/.config/auriva/Auriva.ini") << "[T]\r\nj=casa\r\n";
+    ::unsetenv("AURIVA_WINDIR");
+    EXPECT_EQ(Settings::readIniValue("T", "j"), "casa");
+}
+
+// A name that is there but cannot be read as a file is passed over for the
+// next place, and named on stderr once a run.
+TEST_F(IniLookup, AFileThatCannotBeReadIsPassedOver) {
+    fs::create_directories(root_ / "win/AURIVA.INI");  // a folder
+    ini(root_ / "home/.config/auriva", "[T]\r\nk=casa\r\n");
+    ini(root_ / "data", "[T]\r\nk=dados\r\n");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Settings::readIniValue("T", "k"), "casa");
+    EXPECT_EQ(Settings::readIniValue("T", "k"), "casa");
+    fs::remove(root_ / "home/.config/auriva/AURIVA.INI");
+    ASSERT_EQ(::mkfifo((root_ / "home/.config/auriva/AURIVA.INI").c_str(), 0600), 0);
+    EXPECT_EQ(Settings::readIniValue("T", "k"), "dados");
+    EXPECT_EQ(Settings::readIniValue("T", "k"), "dados");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string folderLine = (root_ / "win/AURIVA.INI").string() + " n\xC3\xA3o pode ser lido";
+    const std::string fifoLine = (root_ / "home/.config/auriva/AURIVA.INI").string() + " n\xC3\xA3o pode ser lido";
+    EXPECT_NE(err.find(folderLine), std::string::npos) << err;
+    EXPECT_EQ(err.find(folderLine), err.rfind(folderLine)) << err;
+    EXPECT_NE(err.find(fifoLine), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+}
+
+// Root reads every file: the case of a file its owner may not read is tried
+// by a child that gives root up.
+TEST_F(IniLookup, AFileWithoutReadPermissionIsPassedOver) {
+    ini(root_ / "win", "[T]\r\nk=fechado\r\n");
+    ini(root_ / "data", "[T]\r\nk=dados\r\n");
+    fs::permissions(root_ / "win/AURIVA.INI", fs::perms::none);
+    fs::permissions(root_, fs::perms::all);
+    for (auto d : {"win", "home", "data", "start"}) fs::permissions(root_ / d, fs::perms::all);
+    const std::string err = (root_ / "err.txt").string();
+    fflush(nullptr);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        if (!std::freopen(err.c_str(), "w", stderr)) ::_exit(4);
+        const bool ok = Settings::readIniValue("T", "k") == "dados" && Settings::readIniValue("T", "k") == "dados";
+        std::fflush(stderr);
+        ::_exit(ok ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream in(err);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find((root_ / "win/AURIVA.INI").string()), std::string::npos) << lines[0];
 }

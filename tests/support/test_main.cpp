@@ -10,5 +10,7 @@ int main(int argc, char** argv) {
     ::setenv("AURIVA_PLATFORM", "headless", 0);
     ::setenv("AURIVA_HOME", AURIVA_TEST_DATA_DIR, 0);
     ::setenv("HOME", AURIVA_TEST_HOME, 1);
+    // The user's own settings folder is HOME's, unless a test names another.
+    ::unsetenv("XDG_CONFIG_HOME");
     return testsupport::runAllTests(argc, argv);
 }

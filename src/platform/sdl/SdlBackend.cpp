@@ -644,19 +644,19 @@ std::unique_ptr<Backend> makeSdlBackend(std::string& why) {
     // program would wait for keys nobody can type.
     bool driverAsked = given("SDL_VIDEODRIVER");
     if (!driverAsked && !given("DISPLAY") && !given("WAYLAND_DISPLAY")) {
-        why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        why = "nem DISPLAY nem WAYLAND_DISPLAY está definida";
         return nullptr;
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         why = SDL_GetError();
-        if (why.empty()) why = "SDL could not start its video";
+        if (why.empty()) why = "o SDL não iniciou o vídeo";
         return nullptr;
     }
     const char* drv = SDL_GetCurrentVideoDriver();
     if (!driverAsked && drv && (std::strcmp(drv, "offscreen") == 0 || std::strcmp(drv, "dummy") == 0)) {
         // SDL stays as it is: the program ends at once, and quitting here
         // would only strand what SDL's D-Bus connection holds.
-        why = "no desktop display answered";
+        why = "nenhuma tela do ambiente gráfico respondeu";
         return nullptr;
     }
     Uint32 wake = SDL_RegisterEvents(1);

@@ -1,0 +1,107 @@
+// Where a settings file given by its bare name ("AURIVA.INI") is found: the
+// helper's folder, the user's folder under XDG_CONFIG_HOME, then the
+// installation's data folder.
+#include "ModuleState.hpp"
+#include "Names.hpp"
+#include "Platform.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+namespace platform {
+
+namespace {
+
+struct State {
+    std::set<std::string> reported;  // unreadable files already named on stderr
+};
+State& state() { return moduleState<State>(settingsFiles::reset); }
+
+struct Place {
+    std::string folder;
+    bool completedByInstallation;  // the user's own file may hold only what it changes
+};
+
+std::vector<Place> places() {
+    std::vector<Place> out;
+    if (const char* w = std::getenv("AURIVA_WINDIR"); w && *w) out.push_back({w, false});
+    std::string config;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x && x[0] == '/') config = x;
+    else if (const char* h = std::getenv("HOME"); h && *h) config = std::string(h) + "/.config";
+    if (!config.empty()) out.push_back({config + "/auriva", true});
+    out.push_back({dataFolder(), false});
+    return out;
+}
+
+// The file of that name in the folder: the exact name when it is there, else
+// the first (in byte order) whose name differs only in letter case.
+std::string findInFolder(const std::string& folder, const std::string& name) {
+    const std::string exact = folder + "/" + name;
+    struct stat st;
+    if (::lstat(exact.c_str(), &st) == 0) return exact;
+    const std::string wanted = names::lowerAscii(name);
+    std::vector<std::string> found;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (names::lowerAscii(e->d_name) == wanted) found.push_back(e->d_name);
+        ::closedir(d);
+    }
+    if (found.empty()) return {};
+    std::sort(found.begin(), found.end());
+    return folder + "/" + found.front();
+}
+
+// A file that is there but cannot be read as one is passed over, and said
+// once a run: a user who made it wants to know why it is not used.
+bool readable(const std::string& path) {
+    struct stat st;
+    const char* why = nullptr;
+    int fd = -1;
+    if (::stat(path.c_str(), &st) != 0) why = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode)) why = "é uma pasta";
+    else if (!S_ISREG(st.st_mode)) why = "não é um arquivo comum";
+    else if ((fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC)) < 0) why = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    if (!why) return true;
+    if (state().reported.insert(path).second)
+        std::fprintf(stderr, "Configurações: %s não pode ser lido (%s); usando o próximo lugar.\n", path.c_str(),
+                     why);
+    return false;
+}
+
+}  // namespace
+
+void settingsFiles::reset() { renewState<State>(); }
+
+std::vector<std::string> settingsFiles::find(const std::string& name) {
+    const std::string host = cp1252ToUtf8(name);
+    const std::vector<Place> all = places();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const std::string path = findInFolder(all[i].folder, host);
+        if (path.empty() || !readable(path)) continue;
+        std::vector<std::string> files{path};
+        if (all[i].completedByInstallation) {
+            const std::string installed = findInFolder(all.back().folder, host);
+            if (!installed.empty() && installed != path && readable(installed)) files.push_back(installed);
+        }
+        return files;
+    }
+    return {};
+}
+
+std::string windowsFolder() {
+    const std::vector<std::string> files = settingsFiles::find("AURIVA.INI");
+    if (!files.empty()) return files.front().substr(0, files.front().rfind('/'));
+    return places().front().folder;
+}
+
+}  // namespace platform
