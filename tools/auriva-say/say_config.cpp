@@ -53,6 +53,7 @@ std::vector<Key> keys() {
         {"NAVIRA", "EMAIL", Reader::Lookup, ""},
         {"NAVIRA", "AUTOR", Reader::Lookup, ""},
         {"NAVIRA", "LOGOTIPO", Reader::Lookup, "logotipo.gif"},
+        {"NAVIRA", "RESUMO", Reader::Lookup, ""},
         {"POSTARA", "ENDERUSUARIO", Reader::Lookup, ""},
         {"POSTARA", "NOMEUSUARIO", Reader::Lookup, ""},
         {"TRADUTOR", "VELOCIDADE", Reader::Lookup, "3"},
