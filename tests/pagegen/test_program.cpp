@@ -175,7 +175,7 @@ protected:
             ::setenv("AURIVA_SCREEN", (dir_ / "screen.txt").c_str(), 1);
             ::setenv("AURIVA_SOUNDLOG", (dir_ / "sound.txt").c_str(), 1);
             ::setenv("AURIVA_WINDIR", (dir_ / "ini").c_str(), 1);
-            ::setenv("AURIVA_HOME", kDataFolder.c_str(), 1);
+            ::setenv("AURIVA_HOME", dataFolder_.c_str(), 1);
             ::setenv("AURIVA_CLOCK", "2026-03-02T10:00:00", 1);
             ::setenv("HOME", (dir_ / "home").c_str(), 1);
             int err = ::open((dir_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -214,6 +214,7 @@ protected:
     fs::path dir_;
     std::map<std::string, std::string> settings_;
     long fileSizeLimit_ = 0;
+    fs::path dataFolder_ = kDataFolder;
     static std::string skipReason_;
 };
 
@@ -407,6 +408,15 @@ TEST_F(Navira, SpecialKeyAtTheTemplateQuestionDoesNotSilenceTheReadBack) {
     for (std::size_t i = 0; i + 1 < waves.size(); ++i)
         spokenAfterSignal += fromRecording(waves[i], "9000") && !fromRecording(waves[i + 1], "9000");
     EXPECT_EQ(spokenAfterSignal, 5);
+}
+
+TEST_F(Navira, SpeechThatCannotStartEndsTheRunWithCodeOne) {
+    writeBytes(dir_ / "casa.PAG", kCasa);
+    dataFolder_ = dir_ / "home";  // no voice there
+    Result r = run({"casa.PAG"}, "key Enter\n");
+    EXPECT_EQ(r.status, 1) << r.errors;
+    EXPECT_EQ(r.screen.at(1).rfind("Banco de dados de voz:", 0), 0u) << screenText(r);
+    EXPECT_FALSE(fs::exists(dir_ / "casa.htm"));
 }
 
 // ---------------------------------------------------------------- the template
