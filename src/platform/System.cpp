@@ -1,5 +1,6 @@
 // Files, paths, settings files, text encodings, starting programs and
 // loading libraries: the parts of the platform that need no desktop.
+#include "HostFiles.hpp"
 #include "ModuleState.hpp"
 #include "Names.hpp"
 #include "Platform.hpp"
@@ -205,18 +206,10 @@ std::optional<std::string> readTextFile(const std::string& name, bool* wasUtf8) 
     // A folder opens as an empty file; it is not one.
     const std::string path = hostPath(name);
     if (isDir(path)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    std::string raw = ss.str();
-    bool utf8 = isValidUtf8(raw);
-    if (wasUtf8) *wasUtf8 = utf8;
-    if (utf8) {
-        if (raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
-        return utf8ToCp1252(raw);
-    }
-    return raw;
+    // Settings files are read for every value asked: one pass, not a check and then a conversion.
+    auto file = readFileBytes(path);
+    if (!file) return std::nullopt;
+    return decodeText(std::move(file->bytes), wasUtf8);
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
