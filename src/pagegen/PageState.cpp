@@ -161,6 +161,10 @@ void OutputFile::write(std::string_view text) {
     while (n > 0 && !error_) {
         // The run of ASCII goes as it is.
         std::size_t run = 0;
+        for (std::uint64_t w; run + 8 <= n; run += 8) {
+            std::memcpy(&w, p + run, 8);
+            if (w & 0x8080808080808080ull) break;
+        }
         while (run < n && static_cast<unsigned char>(p[run]) < 0x80) ++run;
         while (run > 0 && !error_) {
             room(1);
