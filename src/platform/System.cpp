@@ -96,8 +96,15 @@ const std::string& exeFolder() {
     return folder;
 }
 
+struct SettingsText {
+    std::string hostPath, text;
+    FileStamp stamp;
+    bool valid = false;
+};
+
 struct State {
     Launcher launcher;  // empty: programs really start
+    SettingsText settings;
 };
 
 State& state() { return moduleState<State>(programs::reset); }
@@ -289,6 +296,24 @@ std::string currentFolder() {
 
 // ---------------------------------------------------------------- settings files
 
+namespace {
+// A settings file is asked for one value at a time, tens of times at start:
+// its text is kept while the file stays the same, and read again when it changed.
+std::optional<std::string> settingsText(const std::string& name) {
+    SettingsText& c = state().settings;
+    const std::string path = hostPath(name);
+    auto now = fileStamp(path);
+    if (!now) return std::nullopt;
+    if (c.valid && c.hostPath == path && now->unchanged(c.stamp)) return c.text;
+    c.valid = false;
+    auto file = readTextFile(name);
+    if (!file) return std::nullopt;
+    // The stamp from before the read: a change during it is seen next time.
+    c = {path, *file, *now, true};
+    return file;
+}
+}  // namespace
+
 std::string getProfileString(const std::string& section, const std::string& key,
                              const std::string& defaultValue, const std::string& file,
                              std::size_t size) {
@@ -300,7 +325,7 @@ std::string getProfileString(const std::string& section, const std::string& key,
     std::string path = file;
     if (file.find('/') == std::string::npos && file.find('\\') == std::string::npos)
         path = utf8ToCp1252(windowsFolder()) + "/" + file;
-    auto text = readTextFile(path);
+    auto text = settingsText(path);
     if (!text) return cut(defaultValue);
     std::string wantSection = names::fold(trim(section)), wantKey = names::fold(trim(key));
     bool inSection = false;
