@@ -209,6 +209,8 @@ int ReplacingFile::open(const std::string& hostPath) {
         inPlace_ = true;
         return 0;
     }
+    // A page the user made read-only is not replaced, as it was not overwritten before.
+    if (exists && ::access(target_.c_str(), W_OK) != 0) return errno;
     // Beside the target, so that the rename stays within one file system.
     std::string base = target_.substr(target_.rfind('/') == std::string::npos ? 0 : target_.rfind('/') + 1);
     std::string pattern = folderOf(target_) + "/." + base + ".XXXXXX";
