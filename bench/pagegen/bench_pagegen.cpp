@@ -119,7 +119,14 @@ const Files& files() {
         fs::create_directories(f.dir / "ini-big");
         std::ifstream ini(fs::path(AURIVA_DATA) / "AURIVA.INI", std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
-        put(f.dir / "ini-big" / "AURIVA.INI", text + "\r\n[NAVIRA]\r\nMODELO=" + f.bigTemplate.string() + "\r\n");
+        // The first MODELO of the file is the one read: it is replaced where it stands.
+        const std::string key = "\nMODELO=";
+        if (std::size_t at = text.find(key); at != std::string::npos)
+            text.replace(at + key.size(), text.find_first_of("\r\n", at + key.size()) - at - key.size(),
+                         f.bigTemplate.string());
+        else
+            text += "\r\n[NAVIRA]\r\nMODELO=" + f.bigTemplate.string() + "\r\n";
+        put(f.dir / "ini-big" / "AURIVA.INI", text);
         return f;
     }();
     return f;
