@@ -68,7 +68,6 @@ void atProgramExit() {
     if (s.backend) s.backend->stop();
 }
 
-
 // What the module calls in the program, kept in every program that may load it.
 [[gnu::used]] const void* const kForTheSdlModule[] = {
     reinterpret_cast<const void*>(&enqueueMessage), reinterpret_cast<const void*>(&postMessage),
@@ -82,8 +81,9 @@ std::unique_ptr<Backend> loadSdlBackend(std::string& why) {
     if (makeSdlBackend) return makeSdlBackend(why);
     char self[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string folder = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string("./x");
+    std::string folder = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string();
     folder.resize(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/'));
+    if (folder.empty()) folder = ".";
     const std::string file = folder + "/../lib/libauriva_sdl.so";
     void* module = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
