@@ -45,8 +45,8 @@ if(AURIVA_SHLIBDEPS)
   file(TOUCH ${CMAKE_BINARY_DIR}/package/debian/control)
   add_custom_command(OUTPUT ${CPACK_AURIVA_DEPENDS_FILE}
     COMMAND ${AURIVA_SHLIBDEPS} -O $<TARGET_FILE:navira> $<TARGET_FILE:auriva-say> $<TARGET_FILE:auriva-keys>
-            $<TARGET_FILE:mbrola> > ${CPACK_AURIVA_DEPENDS_FILE} 2> ${CMAKE_BINARY_DIR}/package/shlibdeps.log
-    DEPENDS navira auriva-say auriva-keys mbrola
+            $<TARGET_FILE:mbrola> $<TARGET_FILE:auriva_sdl> > ${CPACK_AURIVA_DEPENDS_FILE} 2> ${CMAKE_BINARY_DIR}/package/shlibdeps.log
+    DEPENDS navira auriva-say auriva-keys mbrola auriva_sdl
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/package
     COMMENT "Package: run-time dependencies" VERBATIM)
   add_custom_target(auriva_depends ALL DEPENDS ${CPACK_AURIVA_DEPENDS_FILE})

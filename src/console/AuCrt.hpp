@@ -64,7 +64,8 @@ void pumpAllMessages();
 void pumpConsoleMessages();
 void pause(std::uint16_t milliseconds);
 [[noreturn]] void abortProgram();
-[[noreturn]] void closeConsole();
+// exitCode: 0 when the run ended as the user asked, 1 after a reported failure.
+[[noreturn]] void closeConsole(int exitCode = 0);
 void setBrailleMode(int mode);
 int brailleMode();
 void startTone(std::uint16_t frequency);

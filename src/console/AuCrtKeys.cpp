@@ -287,7 +287,7 @@ void abortProgram() {
     std::exit(255);
 }
 
-void closeConsole() {
+void closeConsole(int exitCode) {
     auto& c = state();
     if (c.created) {
         while (keyWaiting()) readKeyCode();
@@ -299,7 +299,7 @@ void closeConsole() {
         destroyWindow(c.window);
         c.created = false;
     }
-    std::exit(EXIT_SUCCESS);
+    std::exit(exitCode);
 }
 
 void setBrailleMode(int mode) {

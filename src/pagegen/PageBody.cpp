@@ -12,37 +12,23 @@ namespace PageBody {
 namespace {
 
 using PageState::page;
+using Kind = PageState::OutputFile::Kind;
 
 constexpr std::size_t kMaxLabel = 999;
 
-// The page cannot be written on: say so and stop converting.
-void diskError() {
-    auto& p = page();
-    inMsg::showMessage("IMERRDSK", 1);
-    p.pageFile.close();
-    p.output.close();
-}
-
-// Lists, quotations, rules and anchors: a failed write ends the program.
-void writeChecked(std::string_view text) {
-    auto& out = page().output;
-    out.writeLine(text);
-    if (out.failed()) PageState::fatalIoError(out.name(), out.error());
-}
-
-std::string trimControls(std::string_view text) {
+std::string_view trimControls(std::string_view text) {
     std::size_t a = 0, b = text.size();
     while (a < b && static_cast<unsigned char>(text[a]) <= ' ') ++a;
     while (b > a && static_cast<unsigned char>(text[b - 1]) <= ' ') --b;
-    return std::string(text.substr(a, b - a));
+    return text.substr(a, b - a);
 }
 
 // "{address label" or "$file label"; without a label on the line, the next
 // line of the page is the label.
-void splitTarget(std::string_view rest, char closing, std::string& target, std::string& label) {
-    std::string text = trimControls(rest.substr(1));
+void splitTarget(std::string_view rest, char closing, std::string_view& target, std::string_view& label) {
+    std::string_view text = trimControls(rest.substr(1));
     std::size_t blank = text.find(' ');
-    if (blank != std::string::npos) {
+    if (blank != std::string_view::npos) {
         target = text.substr(0, blank);
         label = text.substr(blank + 1, kMaxLabel);
     } else {
@@ -50,43 +36,60 @@ void splitTarget(std::string_view rest, char closing, std::string& target, std::
         label = "???";
         if (!page().pageFile.atEnd()) label = page().pageFile.readLine();
     }
-    if (!label.empty() && label.back() == closing) label.pop_back();
+    if (!label.empty() && label.back() == closing) label.remove_suffix(1);
 }
 
+// Lists, quotations, rules and anchors are checked writing: a failure there is fatal.
 void convertLine(std::string_view text) {
     auto& out = page().output;
-    if (!text.empty() && text[0] == '.') {
-        std::string line = "<li>";
-        line += text.substr(1);
-        writeChecked(line);
+    const char first = text.empty() ? '\0' : text[0];
+    if (first == '.') {
+        out.setKind(Kind::Checked);
+        out.write("<li>");
+        out.writeLine(text.substr(1));
     } else if (text == ">>") {
-        writeChecked("<blockquote>");
+        out.setKind(Kind::Checked);
+        out.writeLine("<blockquote>");
     } else if (text == "<<") {
-        writeChecked("</blockquote>");
-    } else if (!text.empty() && text[0] == '#') {
-        std::string line = "<A NAME=\"";
-        line += text.substr(1);
-        line += "\">";
-        writeChecked(line);
-    } else if (!text.empty() && text[0] == '$') {
-        std::string file, label;
+        out.setKind(Kind::Checked);
+        out.writeLine("</blockquote>");
+    } else if (first == '#') {
+        out.setKind(Kind::Checked);
+        out.write("<A NAME=\"");
+        out.write(text.substr(1));
+        out.writeLine("\">");
+    } else if (first == '$') {
+        std::string_view file, label;
         splitTarget(text, '$', file, label);
         PageSummary::noteImage(label);
-        std::string line = "<CENTER><IMG SRC=\"" + file + "\"";
-        if (!label.empty()) line += " ALT=\"" + label + "\"";
-        line += "></CENTER>";
-        out.writeLine(line);
-    } else if (!text.empty() && text[0] == '{') {
-        std::string address, label;
+        out.setKind(Kind::Body);
+        out.write("<CENTER><IMG SRC=\"");
+        out.write(file);
+        out.write("\"");
+        if (!label.empty()) {
+            out.write(" ALT=\"");
+            out.write(label);
+            out.write("\"");
+        }
+        out.writeLine("></CENTER>");
+    } else if (first == '{') {
+        std::string_view address, label;
         splitTarget(text, '}', address, label);
         PageSummary::noteLink(label);
-        out.writeLine("<A HREF=\"" + address + "\">" + label + "</A>");
-    } else if (!text.empty() && text[0] == '*') {
+        out.setKind(Kind::Body);
+        out.write("<A HREF=\"");
+        out.write(address);
+        out.write("\">");
+        out.write(label);
+        out.writeLine("</A>");
+    } else if (first == '*') {
         PageSummary::noteTopic();
-        PageState::writeTopic(std::string(text));
+        PageState::writeTopic(text);
     } else if (text.substr(0, 5) == "-----") {
-        writeChecked("<hr>");
+        out.setKind(Kind::Checked);
+        out.writeLine("<hr>");
     } else {
+        out.setKind(Kind::Body);
         out.writeLine(text);
     }
 }
@@ -96,34 +99,37 @@ void convertLine(std::string_view text) {
 void convertBody() {
     auto& p = page();
     auto& out = p.output;
-    PageState::writePageHead();
+    if (!PageState::writePageHead()) return;
     bool previousEmpty = true;
     while (!p.pageFile.atEnd()) {
-        std::string line = p.pageFile.readLine();
+        std::string_view line = p.pageFile.readLine();
         if (line.empty()) {
+            out.setKind(Kind::Body);
             out.writeLine(previousEmpty ? "<br>" : "<p>");
             previousEmpty = true;
         } else {
             previousEmpty = false;
             std::size_t start = 0;
             if (line[0] == ' ') {
+                out.setKind(Kind::Body);
                 out.writeLine("<br>");
                 start = 1;
                 while (start < line.size() && line[start] == ' ') {
                     out.write("&nbsp;");
-                    if (out.failed()) return diskError();
+                    if (PageState::outputFailed()) return;
                     ++start;
                 }
             }
-            convertLine(std::string_view(line).substr(start));
+            convertLine(line.substr(start));
         }
         // Links and images included: a page with a hole in it is not a page.
-        if (out.failed()) return diskError();
+        if (PageState::outputFailed()) return;
     }
-    PageState::writeSignature();
+    if (!PageState::writeSignature()) return;
     p.pageFile.close();
-    // What is still buffered reaches the disk only now; losing it must not pass in silence.
-    if (!out.close()) inMsg::showMessage("IMERRDSK", 1);
+    // What is still buffered reaches the disk only now, and the page takes its
+    // place only when all of it did: losing it must not pass in silence.
+    if (!out.close()) PageState::outputFailed();
 }
 
 }  // namespace PageBody

@@ -7,6 +7,7 @@
 #include "pagegen/PageState.hpp"
 #include "pagegen/PageSummary.hpp"
 #include "pagegen/inMsg.hpp"
+#include "platform/HostFiles.hpp"
 #include "platform/Platform.hpp"
 #include "speaking/LineEditor.hpp"
 #include "sound/Settings.hpp"
@@ -60,6 +61,21 @@ bool isUserSource(const std::string& hostName, const std::string& pageName) {
     return false;
 }
 
+// The page would be written over this template.
+bool isTheTarget(const std::string& templatePath) {
+    const auto& target = page().output.target();
+    if (!target) return false;
+    auto templ = platform::fileStamp(platform::hostPath(templatePath));
+    return templ && templ->sameFile(*target);
+}
+
+[[noreturn]] void cannotCreate() {
+    page().output.discard();
+    inMsg::showMessage("INERRCRI", 1);
+    page().failureReported = true;
+    finishProgram();
+}
+
 }  // namespace
 
 void setUpFiles(int argc, char** argv) {
@@ -78,6 +94,7 @@ void setUpFiles(int argc, char** argv) {
 
     if (!p.pageFile.open(pageName)) {
         inMsg::showMessage("INARQNAO", 1);
+        p.failureReported = true;
         finishProgram();
     }
     p.pageFile.close();
@@ -94,10 +111,7 @@ void setUpFiles(int argc, char** argv) {
     PageSummary::noteHtmlName(htmlName);
 
     std::string hostHtml = platform::hostPath(htmlName);
-    if (isUserSource(hostHtml, pageName) || !p.output.create(hostHtml)) {
-        inMsg::showMessage("INERRCRI", 1);
-        finishProgram();
-    }
+    if (isUserSource(hostHtml, pageName) || !p.output.create(hostHtml)) cannotCreate();
 
     errno = 0;
     if (!p.pageFile.open(pageName))
@@ -119,6 +133,7 @@ void setUpFiles(int argc, char** argv) {
         LineEditor::readLine(answer);
         if (!answer.empty()) p.templatePath = answer;
     }
+    if (isTheTarget(p.templatePath)) cannotCreate();
 }
 
 void finishProgram() {
@@ -128,7 +143,7 @@ void finishProgram() {
     inMsg::showMessage("INFIM", 1);
     SpeechState::waitUntilSilent();
     SpeechStartup::endSpeech();
-    AuCrt::closeConsole();
+    AuCrt::closeConsole(page().failureReported ? 1 : 0);
 }
 
 void runPageGenerator(int argc, char** argv) {

@@ -51,19 +51,19 @@ void loadDefaults() {
 void readHeaderLines() {
     auto& p = page();
     while (!p.pageFile.atEnd()) {
-        std::string line = p.pageFile.readLine();
+        std::string_view line = p.pageFile.readLine();
         if (line.empty()) return;
-        if (line.find(':') == std::string::npos) {
+        if (line.find(':') == std::string_view::npos) {
             // The line that ends the header names the page when nothing else did.
-            if (p.title.empty()) p.title = line;
-            if (p.heading.empty()) p.heading = line;
+            if (p.title.empty()) p.title = std::string(line);
+            if (p.heading.empty()) p.heading = std::string(line);
             return;
         }
         std::string upper = PageState::upperAscii(line);
         for (const Keyword& k : kKeywords) {
             std::string_view key(k.text);
             if (upper.compare(0, key.size(), key) != 0) continue;
-            std::string value = line.substr(key.size(), kMaxValue);
+            std::string value(line.substr(key.size(), kMaxValue));
             std::size_t first = value.find_first_not_of(' ');
             value.erase(0, first == std::string::npos ? value.size() : first);
             p.*k.field = value;

@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <optional>
-#include <system_error>
 
 namespace PageState {
 
@@ -24,12 +24,12 @@ const char* const kEndMarker = "<<<FIM>>>";
 namespace {
 
 // A line of text starting at pos, without its LF or CR LF; pos moves past it.
-std::string nextLine(const std::string& text, std::size_t& pos) {
+std::string_view nextLine(std::string_view text, std::size_t& pos) {
     std::size_t end = text.find('\n', pos);
-    std::size_t stop = end == std::string::npos ? text.size() : end;
+    std::size_t stop = end == std::string_view::npos ? text.size() : end;
     std::size_t cut = stop > pos && text[stop - 1] == '\r' ? stop - 1 : stop;
-    std::string line = text.substr(pos, cut - pos);
-    pos = end == std::string::npos ? text.size() : end + 1;
+    std::string_view line = text.substr(pos, cut - pos);
+    pos = end == std::string_view::npos ? text.size() : end + 1;
     return line;
 }
 
@@ -39,10 +39,32 @@ struct State {
 
 State& state() { return platform::moduleState<State>(reset); }
 
-bool hasHighBytes(std::string_view text) {
-    for (unsigned char c : text)
-        if (c >= 0x80) return true;
-    return false;
+// UTF-8 of the Windows-1252 bytes 0x80..0xFF: length, then the bytes.
+struct Utf8Table {
+    unsigned char bytes[128][4];
+    Utf8Table() {
+        for (int c = 0x80; c <= 0xFF; ++c) {
+            std::string u = platform::cp1252ToUtf8(std::string(1, static_cast<char>(c)));
+            unsigned char* b = bytes[c - 0x80];
+            b[0] = static_cast<unsigned char>(u.size());
+            for (std::size_t k = 0; k < u.size() && k < 3; ++k) b[k + 1] = static_cast<unsigned char>(u[k]);
+        }
+    }
+};
+const Utf8Table& utf8Table() {
+    static const Utf8Table table;
+    return table;
+}
+
+// The line, folded as upperAscii folds it, is exactly the marker (already folded).
+bool isMarker(std::string_view line, std::string_view upperMarker) {
+    if (line.size() != upperMarker.size()) return false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != upperMarker[i]) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -51,9 +73,9 @@ bool hasHighBytes(std::string_view text) {
 
 bool PageFile::open(const std::string& name) {
     close();
-    auto text = platform::readTextFile(name);
-    if (!text) return false;
-    text_ = std::move(*text);
+    auto file = platform::readFileBytes(platform::hostPath(name));
+    if (!file) return false;
+    text_ = platform::decodeText(std::move(file->bytes));
     open_ = true;
     return true;
 }
@@ -65,59 +87,134 @@ void PageFile::close() {
     open_ = false;
 }
 
-std::string PageFile::readLine() {
+std::string_view PageFile::readLine() {
     if (atEnd()) return {};
     return nextLine(text_, pos_);
 }
 
 // ---------------------------------------------------------------- output file
 
-OutputFile::~OutputFile() {
-    if (file_) std::fclose(file_);
-}
-
 bool OutputFile::create(const std::string& hostName) {
-    if (file_) close();
+    if (isOpen()) discard();
     error_ = 0;
+    used_ = 0;
+    marks_.clear();
+    kind_ = kindAtStart_ = failedKind_ = Kind::Body;
     name_ = platform::utf8ToCp1252(hostName);
-    errno = 0;
-    file_ = std::fopen(hostName.c_str(), "wb");
-    if (!file_) {
-        error_ = errno ? errno : EIO;
+    target_ = platform::fileStamp(hostName);
+    if (int e = file_.open(hostName); e != 0) {
+        error_ = e;
         return false;
     }
-    std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+    if (file_.inPlace()) target_ = file_.stamp();
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kBuffer);
     return true;
 }
 
-void OutputFile::put(const char* bytes, std::size_t count) {
-    // After a failure nothing more is written: the error state is what the
-    // converter checks, and a later success must not hide it.
-    if (!file_ || error_ || count == 0) return;
-    errno = 0;
-    if (std::fwrite(bytes, 1, count, file_) != count) error_ = errno ? errno : EIO;
+void OutputFile::setKind(Kind k) {
+    if (k == kind_) return;
+    kind_ = k;
+    marks_.emplace_back(used_, k);
+}
+
+void OutputFile::fail(int error, std::size_t firstUnwritten) {
+    error_ = error ? error : EIO;
+    failedKind_ = kindAtStart_;
+    for (auto& [at, k] : marks_) {
+        if (at > firstUnwritten) break;
+        failedKind_ = k;
+    }
+    used_ = 0;
+    marks_.clear();
+}
+
+bool OutputFile::flush() {
+    if (error_) return false;
+    if (used_ == 0 || !isOpen()) return true;
+    int error = 0;
+    std::size_t done = file_.write(buffer_.get(), used_, error);
+    if (done < used_) {
+        fail(error, done);
+        return false;
+    }
+    used_ = 0;
+    marks_.clear();
+    kindAtStart_ = kind_;
+    return true;
 }
 
 void OutputFile::write(std::string_view text) {
     PageSummary::noteWritten(text);
-    if (encoding_ == Encoding::Utf8 && hasHighBytes(text)) {
-        std::string converted = platform::cp1252ToUtf8(std::string(text));
-        put(converted.data(), converted.size());
-    } else {
-        put(text.data(), text.size());
+    if (!isOpen() || error_) return;
+    const char* p = text.data();
+    std::size_t n = text.size();
+    if (encoding_ == Encoding::Windows1252) {
+        while (n > 0 && !error_) {
+            room(1);
+            std::size_t take = std::min(n, kBuffer - used_);
+            std::memcpy(buffer_.get() + used_, p, take);
+            used_ += take;
+            p += take;
+            n -= take;
+        }
+        return;
+    }
+    const Utf8Table& table = utf8Table();
+    while (n > 0 && !error_) {
+        // The run of ASCII goes as it is.
+        std::size_t run = 0;
+        for (std::uint64_t w; run + 8 <= n; run += 8) {
+            std::memcpy(&w, p + run, 8);
+            if (w & 0x8080808080808080ull) break;
+        }
+        while (run < n && static_cast<unsigned char>(p[run]) < 0x80) ++run;
+        while (run > 0 && !error_) {
+            room(1);
+            std::size_t take = std::min(run, kBuffer - used_);
+            std::memcpy(buffer_.get() + used_, p, take);
+            used_ += take;
+            p += take;
+            n -= take;
+            run -= take;
+        }
+        if (n == 0 || error_) return;
+        const unsigned char* u = table.bytes[static_cast<unsigned char>(*p) - 0x80];
+        room(u[0]);
+        if (error_) return;
+        std::memcpy(buffer_.get() + used_, u + 1, u[0]);
+        used_ += u[0];
+        ++p;
+        --n;
     }
 }
 
-void OutputFile::endLine() { put("\r\n", 2); }
+void OutputFile::endLine() {
+    if (!isOpen() || error_) return;
+    room(2);
+    if (error_) return;
+    buffer_[used_++] = '\r';
+    buffer_[used_++] = '\n';
+}
 
 bool OutputFile::close() {
-    if (!file_) return !failed();
-    errno = 0;
-    if (std::fflush(file_) != 0 && !error_) error_ = errno ? errno : EIO;
-    errno = 0;
-    if (std::fclose(file_) != 0 && !error_) error_ = errno ? errno : EIO;
-    file_ = nullptr;
-    return !failed();
+    if (!isOpen()) return !failed();
+    if (!flush()) {
+        file_.discard();
+        return false;
+    }
+    // Nothing of the page was lost, but it cannot take its place: a disk error too.
+    if (int e = file_.commit(); e != 0) {
+        error_ = e;
+        failedKind_ = Kind::Body;
+        return false;
+    }
+    return true;
+}
+
+void OutputFile::discard() {
+    file_.discard();
+    used_ = 0;
+    marks_.clear();
 }
 
 // ---------------------------------------------------------------- page state
@@ -134,18 +231,24 @@ std::string upperAscii(std::string_view text) {
     return out;
 }
 
-std::string fillPlaceholders(std::string line) {
+void fillPlaceholdersInPlace(std::string& line) {
     PageSummary::noteTemplateLine(line);
     Page& p = page();
-    const std::pair<const char*, const std::string*> table[] = {
+    const std::pair<std::string_view, const std::string*> table[] = {
         {"[T\xCDTULO]", &p.title},      {"[CABE\xC7" "ALHO]", &p.heading},
         {"[T\xD3PICO]", &p.topic},      {"[EMAIL]", &p.email},
         {"[AUTOR]", &p.author},         {"[LOGOTIPO]", &p.logo},
     };
+    // Most template lines hold no placeholder at all.
+    if (line.find('[') == std::string::npos) return;
     for (auto& [placeholder, value] : table) {
         std::size_t at = line.find(placeholder);
-        if (at != std::string::npos) line.replace(at, std::strlen(placeholder), *value);
+        if (at != std::string::npos) line.replace(at, placeholder.size(), *value);
     }
+}
+
+std::string fillPlaceholders(std::string line) {
+    fillPlaceholdersInPlace(line);
     return line;
 }
 
@@ -153,50 +256,127 @@ std::string displayName(const std::string& name) {
     return platform::utf8ToCp1252(platform::hostPath(name));
 }
 
-void mergeTemplateSection(const std::string& templatePath, const std::string& marker) {
+bool outputFailed() {
     Page& p = page();
-    bool wasUtf8 = true;
-    auto text = platform::readTextFile(templatePath, &wasUtf8);
-    if (!p.encodingChosen) {
-        // A missing or pure ASCII template gives UTF-8.
-        p.output.setEncoding(text && !wasUtf8 ? OutputFile::Encoding::Windows1252
-                                              : OutputFile::Encoding::Utf8);
-        p.encodingChosen = true;
+    if (!p.output.failed()) return false;
+    if (p.outputFailureReported) return true;
+    p.outputFailureReported = true;
+    if (p.output.failedKind() == OutputFile::Kind::Checked) fatalIoError(p.output.name(), p.output.error());
+    p.output.discard();
+    inMsg::showMessage("IMERRDSK", 1);
+    p.failureReported = true;
+    p.pageFile.close();
+    return true;
+}
+
+namespace {
+
+// The template as it is now: read again only when it is another file or was
+// changed since the last look. False when it cannot be opened or read.
+bool currentTemplate(const std::string& templatePath) {
+    TemplateCopy& t = page().templ;
+    if (t.loaded && t.path == templatePath) {
+        // Opened, not just looked at: what cannot be opened any more is missing.
+        auto now = platform::readFileStamp(t.hostPath);
+        if (now && now->unchanged(t.stamp)) return true;
     }
-    if (!text) {
-        inMsg::showMessage("INMODNAO", 1);
-        SpeechOutput::writeLineAndSpeak(displayName(templatePath));
-        return;
-    }
-    const std::string wanted = upperAscii(marker), end = upperAscii(kEndMarker);
+    t = TemplateCopy{};
+    t.path = templatePath;
+    t.hostPath = platform::hostPath(templatePath);
+    auto file = platform::readFileBytes(t.hostPath);
+    if (!file) return false;
+    t.stamp = file->stamp;
+    t.text = platform::decodeText(std::move(file->bytes), &t.wasUtf8);
+    t.loaded = true;
+    return true;
+}
+
+const TemplateCopy::Section& findSection(TemplateCopy& t, const std::string& marker) {
+    std::string wanted = upperAscii(marker);
+    for (auto& s : t.sections)
+        if (s.marker == wanted) return s;
+    TemplateCopy::Section s;
+    s.marker = wanted;
+    const std::string end = upperAscii(kEndMarker);
     std::size_t pos = 0;
-    bool found = false;
-    while (pos < text->size())
-        if (upperAscii(nextLine(*text, pos)) == wanted) {
-            found = true;
+    while (pos < t.text.size())
+        if (isMarker(nextLine(t.text, pos), wanted)) {
+            s.found = true;
             break;
         }
-    if (!found) {
+    s.begin = pos;
+    // The line as written in the template ends the section, not what a field puts into it.
+    while (pos < t.text.size()) {
+        std::size_t lineStart = pos;
+        if (isMarker(nextLine(t.text, pos), end)) {
+            pos = lineStart;
+            break;
+        }
+    }
+    s.end = pos;
+    t.sections.push_back(std::move(s));
+    return t.sections.back();
+}
+
+// A notice about the template: what was written before it must have reached the
+// page first, or a later failure would be told after the notice.
+bool flushBeforeNotice() {
+    Page& p = page();
+    p.output.flush();
+    return !outputFailed();
+}
+
+}  // namespace
+
+bool mergeTemplateSection(const std::string& templatePath, const std::string& marker) {
+    Page& p = page();
+    bool readable = currentTemplate(templatePath);
+    if (!p.encodingChosen) {
+        // A missing or pure ASCII template gives UTF-8.
+        p.output.setEncoding(readable && !p.templ.wasUtf8 ? OutputFile::Encoding::Windows1252
+                                                           : OutputFile::Encoding::Utf8);
+        p.encodingChosen = true;
+    }
+    if (!readable) {
+        if (!flushBeforeNotice()) return false;
+        inMsg::showMessage("INMODNAO", 1);
+        SpeechOutput::writeLineAndSpeak(displayName(templatePath));
+        p.failureReported = true;
+        return true;
+    }
+    const TemplateCopy::Section& s = findSection(p.templ, marker);
+    if (!s.found) {
+        if (!flushBeforeNotice()) return false;
         inMsg::showMessage("IMARQDAN", 1);
-        return;
+        p.failureReported = true;
+        return true;
     }
-    while (pos < text->size()) {
-        std::string line = nextLine(*text, pos);
-        // The line as written in the template ends the section, not what a field put into it.
-        if (upperAscii(line) == end) break;
-        p.output.writeLine(fillPlaceholders(std::move(line)));
-        if (p.output.failed()) fatalIoError(p.output.name(), p.output.error());
+    p.output.setKind(OutputFile::Kind::Checked);
+    std::string_view text = p.templ.text;
+    std::string& scratch = p.scratch;
+    std::size_t pos = s.begin;
+    while (pos < s.end) {
+        std::string_view line = nextLine(text.substr(0, s.end), pos);
+        if (line.find('[') == std::string_view::npos) {
+            p.output.writeLine(line);
+        } else {
+            scratch.assign(line);
+            fillPlaceholdersInPlace(scratch);
+            p.output.writeLine(scratch);
+        }
+        if (outputFailed()) return false;
     }
+    return true;
 }
 
-void writePageHead() { mergeTemplateSection(page().templatePath, kHeadMarker); }
+bool writePageHead() { return mergeTemplateSection(page().templatePath, kHeadMarker); }
 
-void writeTopic(const std::string& line) {
-    page().topic = line.empty() ? std::string() : line.substr(1);
-    mergeTemplateSection(page().templatePath, kTopicMarker);
+bool writeTopic(std::string_view line) {
+    page().topic.assign(line.empty() ? std::string_view() : line.substr(1));
+    return mergeTemplateSection(page().templatePath, kTopicMarker);
 }
 
-void writeSignature() { mergeTemplateSection(page().templatePath, kSignatureMarker); }
+bool writeSignature() { return mergeTemplateSection(page().templatePath, kSignatureMarker); }
 
 // ---------------------------------------------------------------- fatal errors
 
@@ -223,6 +403,8 @@ std::string describeIoError(int error) {
 void fatalIoError(const std::string& fileName, int error) {
     std::string line = "Erro fatal de entrada e sa\xED" "da em " + fileName + ": " +
                        describeIoError(error);
+    // The page it would have replaced stays as it was.
+    page().output.discard();
     std::string utf8 = platform::cp1252ToUtf8(line) + "\n";
     std::fputs(utf8.c_str(), stderr);
     std::fflush(stderr);

@@ -4,9 +4,14 @@
 // wraps the converted body.
 #pragma once
 
-#include <cstdio>
+#include "platform/HostFiles.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace PageState {
 
@@ -19,7 +24,8 @@ public:
     void close();
     bool isOpen() const { return open_; }
     bool atEnd() const { return !open_ || pos_ >= text_.size(); }
-    std::string readLine();  // without its line end; "" at the end
+    // Without its line end; "" at the end. Valid until the file is closed.
+    std::string_view readLine();
 
 private:
     std::string text_;
@@ -28,38 +34,80 @@ private:
 };
 
 // The HTML page. Text is given in Windows-1252 and goes to the file in the
-// page's encoding; lines end with CR LF. A failed write leaves the file in
-// its error state, which the callers check where the page's rules say.
+// page's encoding; lines end with CR LF. Output is buffered; a failure is
+// pinned to the first byte that did not reach the file, and the kind of
+// writing that byte belonged to says what the failure means. After a failure
+// nothing more is written.
 class OutputFile {
 public:
     enum class Encoding { Utf8, Windows1252 };
+    // Body: text, paragraphs, links and images (a disk error ends the
+    // conversion). Checked: lists, quotations, rules, anchors and the
+    // template's sections (a failure there is fatal).
+    enum class Kind : std::uint8_t { Body, Checked };
 
     OutputFile() = default;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile();
 
-    // hostName is already a host path. False (error() set) when it cannot be created.
+    // hostName is already a host path. False (error() set) when it cannot be
+    // created. An existing page stays as it was until close() succeeds.
     bool create(const std::string& hostName);
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return file_.isOpen(); }
     void setEncoding(Encoding e) { encoding_ = e; }
     Encoding encoding() const { return encoding_; }
+    // The kind of everything written from now on.
+    void setKind(Kind k);
     void write(std::string_view text);
     void endLine();
     void writeLine(std::string_view text) { write(text); endLine(); }
     bool failed() const { return error_ != 0; }
     int error() const { return error_; }  // errno of the first failure
-    // Writes what is buffered and closes; false when that failed.
+    Kind failedKind() const { return failedKind_; }
+    // Sends what is buffered to the file; false when that failed.
+    bool flush();
+    // Writes what is buffered and puts the page in place; false when that
+    // failed (the page it would replace then stays as it was).
     bool close();
+    // Drops the page: a new file goes, an old page stays.
+    void discard();
     const std::string& name() const { return name_; }  // as shown to the user
+    // The file the page replaces or is written into, when there is one.
+    const std::optional<platform::FileStamp>& target() const { return target_; }
 
 private:
-    void put(const char* bytes, std::size_t count);
+    void fail(int error, std::size_t firstUnwritten);
+    void room(std::size_t bytes) {
+        if (kBuffer - used_ < bytes) flush();
+    }
 
-    std::FILE* file_ = nullptr;
+    static constexpr std::size_t kBuffer = 1 << 16;
+    platform::ReplacingFile file_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+    // Where each kind begins in the buffer; kindAtStart_ holds at offset 0.
+    std::vector<std::pair<std::size_t, Kind>> marks_;
+    Kind kind_ = Kind::Body, kindAtStart_ = Kind::Body, failedKind_ = Kind::Body;
     std::string name_;
+    std::optional<platform::FileStamp> target_;
     Encoding encoding_ = Encoding::Utf8;
     int error_ = 0;
+};
+
+// The template as read at its last check, split into the sections asked for.
+struct TemplateCopy {
+    std::string path;      // as the page state names it
+    std::string hostPath;  // where it was found
+    platform::FileStamp stamp;
+    std::string text;
+    bool wasUtf8 = true;
+    bool loaded = false;
+    struct Section {
+        std::string marker;  // upperAscii of it
+        std::size_t begin = 0, end = 0;
+        bool found = false;
+    };
+    std::vector<Section> sections;
 };
 
 struct Page {
@@ -69,6 +117,11 @@ struct Page {
     std::string title, heading, topic, author, email, logo;
     // The page takes its template's encoding, learnt at the first section request.
     bool encodingChosen = false;
+    TemplateCopy templ;
+    std::string scratch;  // a template line with its placeholders filled
+    // A failure was reported to the user: the run ends with exit code 1.
+    bool failureReported = false;
+    bool outputFailureReported = false;
 };
 Page& page();
 // Back to program start: no files open (an open output is closed), empty fields.
@@ -78,19 +131,27 @@ void reset();
 std::string upperAscii(std::string_view text);
 
 // Copies the section that follows the marker line, placeholders filled.
-void mergeTemplateSection(const std::string& templatePath, const std::string& marker);
-void writePageHead();
-void writeTopic(const std::string& line);  // line still holds its "*"
-void writeSignature();
+// False when the output failed with a disk error (reported, output dropped):
+// the conversion ends.
+bool mergeTemplateSection(const std::string& templatePath, const std::string& marker);
+bool writePageHead();
+bool writeTopic(std::string_view line);  // line still holds its "*"
+bool writeSignature();
 
 // The six placeholders replaced once each, in their order.
 std::string fillPlaceholders(std::string line);
+void fillPlaceholdersInPlace(std::string& line);
+
+// After a failed write: the fatal report when the byte that failed was
+// checked writing, else IMERRDSK with both files closed and the page dropped.
+// True when the output has failed (conversion must end).
+bool outputFailed();
 
 // A file name as the user will find it on this system (Windows-1252).
 std::string displayName(const std::string& name);
 
 // Names the I/O error in one line, on the screen, aloud and on the error
-// stream, and ends the program with a non-zero code. fileName as shown.
+// stream, drops the page and ends the program with exit code 1. fileName as shown.
 [[noreturn]] void fatalIoError(const std::string& fileName, int error);
 std::string describeIoError(int error);
 

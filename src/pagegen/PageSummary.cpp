@@ -40,7 +40,7 @@ struct State {
 
 State& state() { return platform::moduleState<State>(reset); }
 
-bool withoutText(const std::string& label) { return label.empty() || label == "???"; }
+bool withoutText(std::string_view label) { return label.empty() || label == "???"; }
 
 std::string counted(long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -59,12 +59,12 @@ void noteHtmlName(const std::string& name) { state().htmlName = name; }
 
 void noteTopic() { ++state().topics; }
 
-void noteLink(const std::string& label) {
+void noteLink(std::string_view label) {
     ++state().links;
     if (withoutText(label)) ++state().linksWithoutText;
 }
 
-void noteImage(const std::string& label) {
+void noteImage(std::string_view label) {
     ++state().images;
     if (withoutText(label)) ++state().imagesWithoutText;
 }

@@ -15,8 +15,8 @@ bool enabled();
 
 void noteHtmlName(const std::string& name);  // as typed or assumed
 void noteTopic();
-void noteLink(const std::string& label);   // the label as written
-void noteImage(const std::string& label);  // the ALT text as written ("" for none)
+void noteLink(std::string_view label);   // the label as written
+void noteImage(std::string_view label);  // the ALT text as written ("" for none)
 // A template line about to be copied, its placeholders not yet filled.
 void noteTemplateLine(const std::string& line);
 // Text as it goes to the page (Windows-1252), a whole line or a piece of one.

@@ -3,7 +3,13 @@
 #include "Backend.hpp"
 #include "ModuleState.hpp"
 
+#include "WaveFile.hpp"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +18,10 @@
 #include <mutex>
 
 namespace platform {
+
+// Programs that link the SDL backend in (its own tests) have this; the others
+// load it from lib/navira/libauriva_sdl.so beside their folder when it is chosen.
+std::unique_ptr<Backend> makeSdlBackend(std::string& why) __attribute__((weak));
 
 namespace {
 
@@ -58,13 +68,45 @@ void atProgramExit() {
     if (s.backend) s.backend->stop();
 }
 
+// What the module calls in the program, kept in every program that may load it.
+[[gnu::used]] const void* const kForTheSdlModule[] = {
+    reinterpret_cast<const void*>(&enqueueMessage), reinterpret_cast<const void*>(&postMessage),
+    reinterpret_cast<const void*>(&queueEmpty),
+    reinterpret_cast<const void*>(static_cast<void (*)(Window, const Rect*, bool)>(&invalidate)),
+    reinterpret_cast<const void*>(static_cast<wavefile::Image (*)(const std::uint8_t*, std::size_t,
+                                                                 const wavefile::Rules&, std::uint64_t)>(
+        &wavefile::read))};
+
+std::unique_ptr<Backend> loadSdlBackend(std::string& why) {
+    if (makeSdlBackend) return makeSdlBackend(why);
+    char self[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string folder = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string();
+    folder.resize(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/'));
+    if (folder.empty()) folder = ".";
+    const std::string file = folder + "/../lib/navira/libauriva_sdl.so";
+    void* module = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        const char* e = ::dlerror();
+        why = e ? e : file;
+        return nullptr;
+    }
+    using Make = Backend* (*)(std::string*);
+    auto make = reinterpret_cast<Make>(::dlsym(module, "auriva_make_sdl_backend"));
+    if (!make) {
+        why = file + ": no SDL backend in it";
+        return nullptr;
+    }
+    return std::unique_ptr<Backend>(make(&why));
+}
+
 using BackendFactory = std::unique_ptr<Backend> (*)(std::string& why);
 struct BackendChoice {
     const char* name;
     BackendFactory make;
 };
 // The first is used when AURIVA_PLATFORM is unset or empty.
-constexpr BackendChoice kBackends[] = {{"sdl", makeSdlBackend}, {"headless", makeHeadlessBackend}};
+constexpr BackendChoice kBackends[] = {{"sdl", loadSdlBackend}, {"headless", makeHeadlessBackend}};
 
 std::unique_ptr<Backend> makeBackend() {
     const char* given = std::getenv("AURIVA_PLATFORM");

@@ -1,5 +1,6 @@
 // Files, paths, settings files, text encodings, starting programs and
 // loading libraries: the parts of the platform that need no desktop.
+#include "HostFiles.hpp"
 #include "ModuleState.hpp"
 #include "Names.hpp"
 #include "Platform.hpp"
@@ -12,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <map>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -96,8 +98,15 @@ const std::string& exeFolder() {
     return folder;
 }
 
+struct SettingsText {
+    std::string text;
+    FileStamp stamp;
+};
+
 struct State {
     Launcher launcher;  // empty: programs really start
+    // By host path: a user's file and the installed one are read in turn.
+    std::map<std::string, SettingsText> settings;
 };
 
 State& state() { return moduleState<State>(programs::reset); }
@@ -225,18 +234,10 @@ std::optional<std::string> readTextFile(const std::string& name, bool* wasUtf8) 
     // A folder opens as an empty file; it is not one.
     const std::string path = hostPath(name);
     if (isDir(path)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    std::string raw = ss.str();
-    bool utf8 = isValidUtf8(raw);
-    if (wasUtf8) *wasUtf8 = utf8;
-    if (utf8) {
-        if (raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
-        return utf8ToCp1252(raw);
-    }
-    return raw;
+    // Settings files are read for every value asked: one pass, not a check and then a conversion.
+    auto file = readFileBytes(path);
+    if (!file) return std::nullopt;
+    return decodeText(std::move(file->bytes), wasUtf8);
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -307,6 +308,22 @@ std::string currentFolder() {
 // ---------------------------------------------------------------- settings files
 
 namespace {
+// A settings file is asked for one value at a time, tens of times at start:
+// its text is kept while the file stays the same, and read again when it changed.
+std::optional<std::string> settingsText(const std::string& name) {
+    auto& cache = state().settings;
+    const std::string path = hostPath(name);
+    auto now = fileStamp(path);
+    if (!now) return std::nullopt;
+    auto known = cache.find(path);
+    if (known != cache.end() && now->unchanged(known->second.stamp)) return known->second.text;
+    if (known != cache.end()) cache.erase(known);
+    auto file = readTextFile(name);
+    if (!file) return std::nullopt;
+    // The stamp from before the read: a change during it is seen next time.
+    cache[path] = {*file, *now};
+    return file;
+}
 
 // The value of the key in the section of a settings file's text, if it is there.
 std::optional<std::string> profileValue(const std::string& text, const std::string& section, const std::string& key) {
@@ -349,7 +366,7 @@ std::vector<std::string> profileFiles(const std::string& file) {
 std::optional<std::string> lookUp(const std::string& section, const std::string& key, const std::string& file,
                                   std::string* source) {
     for (const std::string& path : profileFiles(file)) {
-        auto text = readTextFile(path);
+        auto text = settingsText(path);
         if (!text) continue;
         if (auto value = profileValue(*text, section, key)) {
             if (source) *source = hostPath(path);

@@ -129,7 +129,7 @@ void startSpeech(int speed, const std::string& messagesFolder) {
         DiphoneVoice::stopRecordedVoice();
         std::string line;
         std::getline(std::cin, line);
-        AuCrt::closeConsole();
+        AuCrt::closeConsole(1);
     }
     auto& st = SpeechState::state();
     state().messagesFolder = messagesFolder;

@@ -76,8 +76,10 @@ xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window
 
 # The HTML name: empty, so the assumed one; then Enter for the default template.
 xdotool key Return
-for _ in $(seq 300); do [ -e casa.htm ] && break; sleep 0.1; done
-[ -e casa.htm ] || fail "casa.htm was not created after the HTML question"
+# The page is made beside its name and takes the name only when complete.
+made() { compgen -G '.casa.htm.??????' >/dev/null; }
+for _ in $(seq 300); do made && break; sleep 0.1; done
+made || fail "the page was not created after the HTML question"
 xdotool key Return
 
 # The page is complete once the body is converted, which follows the

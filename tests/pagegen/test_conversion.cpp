@@ -242,4 +242,91 @@ TEST_F(Conversion, PageFileFoundWithAnotherLetterCaseAndBackslashes) {
     EXPECT_EQ(page().pageFile.readLine(), "TITULO: achada");
 }
 
+// ---------------------------------------------------------------- reading and writing
+
+// The page reader decodes as every text file of the program is read.
+TEST_F(Conversion, PageTextIsDecodedAsTextFilesAre) {
+    const std::string cases[] = {
+        "",
+        "ascii only, longer than eight bytes\r\nsecond line\n",
+        "\xEF\xBB\xBF" "com BOM: a\xC3\xA7\xC3\xA3o\n",
+        "\xE2\x82\xAC \xE2\x80\x9C\xC5\x93\xE2\x80\x9D fora: \xE4\xB8\xAD \xF0\x9F\x98\x80 \xC2\x81\n",
+        "1252: a\xE7\xE3o \x80\n",
+        "truncated at the end \xC3",
+        "overlong \xC0\xAF and surrogate \xED\xA0\x80 here\n",
+        std::string("NUL\0byte\n", 9),
+    };
+    for (const std::string& bytes : cases) {
+        writeBytes(dir_ / "p.PAG", bytes);
+        auto expected = platform::splitLines(*platform::readTextFile((dir_ / "p.PAG").string()));
+        ASSERT_TRUE(page().pageFile.open((dir_ / "p.PAG").string()));
+        std::vector<std::string> lines;
+        while (!page().pageFile.atEnd()) lines.emplace_back(page().pageFile.readLine());
+        EXPECT_EQ(lines, expected) << bytes;
+    }
+}
+
+// The template is read once, and looked at again at every section: a change,
+// a file moved over it or its removal count from the next section on.
+TEST_F(Conversion, TemplateChangedDuringTheRunCountsAtTheNextSection) {
+    auto& p = page();
+    const fs::path templ = dir_ / "t.mdl";
+    auto sections = [](const char* topic) {
+        return std::string("<<<CABE\xC3\x87" "ALHO>>>\ncabe\xC3\xA7" "a\n<<<FIM>>>\n<<<T\xC3\x93PICO>>>\n") + topic +
+               " [T\xC3\x93PICO]\n<<<FIM>>>\n<<<ASSINATURA>>>\nfim\n";
+    };
+    writeBytes(templ, sections("um"));
+    ASSERT_TRUE(p.output.create((dir_ / "saida.htm").string()));
+    p.templatePath = templ.string();
+
+    EXPECT_TRUE(PageState::writePageHead());
+    EXPECT_TRUE(PageState::writeTopic("*a"));
+    writeBytes(templ, sections("do"));  // same size
+    EXPECT_TRUE(PageState::writeTopic("*b"));
+    writeBytes(dir_ / "novo.mdl", sections("tr"));
+    fs::rename(dir_ / "novo.mdl", templ);
+    EXPECT_TRUE(PageState::writeTopic("*c"));
+    EXPECT_FALSE(p.failureReported);
+    fs::remove(templ);
+    EXPECT_TRUE(PageState::writeTopic("*d"));
+    EXPECT_TRUE(p.failureReported);
+    writeBytes(templ, sections("qu"));
+    EXPECT_TRUE(PageState::writeTopic("*e"));
+    EXPECT_TRUE(PageState::writeSignature());
+    ASSERT_TRUE(p.output.close());
+    EXPECT_EQ(readBytes(dir_ / "saida.htm"), "cabe\xC3\xA7" "a\r\num a\r\ndo b\r\ntr c\r\nqu e\r\nfim\r\n");
+}
+
+// The folder of the page went away during the run: the page cannot take its
+// name, which is a disk error, not a page written.
+TEST_F(Conversion, FolderRemovedDuringTheRunIsADiskError) {
+    auto& p = page();
+    fs::create_directories(dir_ / "site");
+    writeBytes(dir_ / "p.PAG", "TITULO: x\n\nTexto.\n");
+    ASSERT_TRUE(p.pageFile.open((dir_ / "p.PAG").string()));
+    ASSERT_TRUE(p.output.create((dir_ / "site" / "saida.htm").string()));
+    p.templatePath = (kGolden / "modelo.mdl").string();
+    fs::remove_all(dir_ / "site");
+    PageHeader::loadDefaults();
+    PageHeader::readHeaderLines();
+    PageBody::convertBody();
+    EXPECT_TRUE(p.failureReported);
+    EXPECT_TRUE(p.outputFailureReported);
+    EXPECT_FALSE(fs::exists(dir_ / "site"));
+    EXPECT_FALSE(p.pageFile.isOpen());
+}
+
+// A run that ends early leaves no new file beside the page.
+TEST_F(Conversion, DroppedPageLeavesNothingBehind) {
+    auto& p = page();
+    writeBytes(dir_ / "saida.htm", "antiga");
+    ASSERT_TRUE(p.output.create((dir_ / "saida.htm").string()));
+    p.output.writeLine("nova");
+    p.output.discard();
+    std::vector<fs::path> names;
+    for (auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<fs::path>{"saida.htm"});
+    EXPECT_EQ(readBytes(dir_ / "saida.htm"), "antiga");
+}
+
 }  // namespace

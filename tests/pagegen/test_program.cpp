@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -172,12 +175,18 @@ protected:
             ::setenv("AURIVA_SCREEN", (dir_ / "screen.txt").c_str(), 1);
             ::setenv("AURIVA_SOUNDLOG", (dir_ / "sound.txt").c_str(), 1);
             ::setenv("AURIVA_WINDIR", (dir_ / "ini").c_str(), 1);
-            ::setenv("AURIVA_HOME", kDataFolder.c_str(), 1);
+            ::setenv("AURIVA_HOME", dataFolder_.c_str(), 1);
             ::setenv("AURIVA_CLOCK", "2026-03-02T10:00:00", 1);
             ::setenv("HOME", (dir_ / "home").c_str(), 1);
             int err = ::open((dir_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(err, 2);
             ::alarm(300);  // a run that hangs fails instead of blocking the suite
+            if (fileSizeLimit_ > 0) {
+                // Every file the program writes stops growing there, as on a full disk.
+                ::signal(SIGXFSZ, SIG_IGN);
+                rlimit limit{rlim_t(fileSizeLimit_), rlim_t(fileSizeLimit_)};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
             std::vector<char*> argv{const_cast<char*>(kNavira.c_str())};
             for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
@@ -194,8 +203,18 @@ protected:
         return r;
     }
 
+    // The names in the folder that the program may have left behind.
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> out;
+        for (auto& e : fs::directory_iterator(dir_))
+            if (e.path().filename().string()[0] == '.') out.push_back(e.path().filename().string());
+        return out;
+    }
+
     fs::path dir_;
     std::map<std::string, std::string> settings_;
+    long fileSizeLimit_ = 0;
+    fs::path dataFolder_ = kDataFolder;
     static std::string skipReason_;
 };
 
@@ -309,6 +328,7 @@ struct EndingCase {
     std::vector<std::string> args;
     const char* keys;
     std::vector<std::string> rows;  // the last rows written
+    int status;                     // 0 when the user asked to end, 1 after a reported failure
 };
 
 void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
@@ -319,7 +339,7 @@ TEST_P(NaviraEnds, WithTheEndSequenceAndNoPage) {
     const EndingCase& c = GetParam();
     writeBytes(dir_ / "casa.PAG", kCasa);
     Result r = run(c.args, c.keys);
-    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.status, c.status) << r.errors;
     EXPECT_TRUE(showsRows(r, c.rows));
     EXPECT_EQ(countRows(r, "Fim do gerador"), 1);
     EXPECT_EQ(r.screen.back(), "");
@@ -331,12 +351,12 @@ TEST_P(NaviraEnds, WithTheEndSequenceAndNoPage) {
 INSTANTIATE_TEST_SUITE_P(
     Dialogue, NaviraEnds,
     ::testing::Values(
-        EndingCase{"PagAlone", {}, "text .pag\nkey Enter\n", {"Qual o nome do arquivo .PAG ?", ".pag", "", "Fim do gerador"}},
-        EndingCase{"EmptyAnswer", {}, "key Esc\n", {"Qual o nome do arquivo .PAG ?", "", "", "Fim do gerador"}},
-        EndingCase{"MissingPage", {"nada.PAG"}, "", {kBanner, "", "Arquivo n\xC3\xA3o existe", "", "Fim do gerador"}},
-        EndingCase{"FolderAsPage", {"."}, "", {kBanner, "", "Arquivo n\xC3\xA3o existe", "", "Fim do gerador"}},
+        EndingCase{"PagAlone", {}, "text .pag\nkey Enter\n", {"Qual o nome do arquivo .PAG ?", ".pag", "", "Fim do gerador"}, 0},
+        EndingCase{"EmptyAnswer", {}, "key Esc\n", {"Qual o nome do arquivo .PAG ?", "", "", "Fim do gerador"}, 0},
+        EndingCase{"MissingPage", {"nada.PAG"}, "", {kBanner, "", "Arquivo n\xC3\xA3o existe", "", "Fim do gerador"}, 1},
+        EndingCase{"FolderAsPage", {"."}, "", {kBanner, "", "Arquivo n\xC3\xA3o existe", "", "Fim do gerador"}, 1},
         EndingCase{"TypedMissingPage", {}, "text nada\nkey Enter\n",
-                   {"nada", "Arquivo n\xC3\xA3o existe", "", "Fim do gerador"}}),
+                   {"nada", "Arquivo n\xC3\xA3o existe", "", "Fim do gerador"}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Navira, ArgumentWithoutExtensionLosesItsLastFourCharacters) {
@@ -390,13 +410,22 @@ TEST_F(Navira, SpecialKeyAtTheTemplateQuestionDoesNotSilenceTheReadBack) {
     EXPECT_EQ(spokenAfterSignal, 5);
 }
 
+TEST_F(Navira, SpeechThatCannotStartEndsTheRunWithCodeOne) {
+    writeBytes(dir_ / "casa.PAG", kCasa);
+    dataFolder_ = dir_ / "home";  // no voice there
+    Result r = run({"casa.PAG"}, "key Enter\n");
+    EXPECT_EQ(r.status, 1) << r.errors;
+    EXPECT_EQ(r.screen.at(1).rfind("Banco de dados de voz:", 0), 0u) << screenText(r);
+    EXPECT_FALSE(fs::exists(dir_ / "casa.htm"));
+}
+
 // ---------------------------------------------------------------- the template
 
 TEST_F(Navira, MissingTemplateIsReportedAtEveryRequest) {
     writeBytes(dir_ / "casa.PAG", kCasa);
     settings_["MODELO"] = (dir_ / "nenhum.mdl").string();
     Result r = run({"casa.PAG"}, "key Enter\nkey Enter\n");
-    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.status, 1) << r.errors;  // the body alone is written, but it is not the page asked for
     EXPECT_EQ(readBytes(dir_ / "casa.htm"), crlf("Texto da casa.\n<li>Dois quartos\n"));
     const std::string notice = "Arquivo de modelos n\xC3\xA3o est\xC3\xA1 presente, transcri\xC3\xA7\xC3\xA3o HTML incompleta";
     EXPECT_EQ(countRows(r, notice), 3) << screenText(r);
@@ -420,7 +449,7 @@ TEST_P(NaviraSections, MissingSectionIsReportedAndNothingIsWrittenForIt) {
     writeBytes(dir_ / "modelo.mdl", c.templ);
     settings_["MODELO"] = (dir_ / "modelo.mdl").string();
     Result r = run({"casa.PAG"}, "key Enter\nkey Enter\n");
-    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.status, 1) << r.errors;
     EXPECT_EQ(readBytes(dir_ / "casa.htm"), crlf(c.html));
     EXPECT_EQ(countRows(r, "Arquivo de modelos n\xC3\xA3o tem a se\xC3\xA7\xC3\xA3o pedida"), c.notices)
         << screenText(r);
@@ -451,7 +480,8 @@ TEST_P(NaviraCannotCreate, SaysSoAndChangesNothing) {
     writeBytes(dir_ / "casa.PAG", kCasa);
     std::string templateBefore = readBytes(kGolden / "modelo.mdl");
     Result r = run({"casa.PAG"}, std::string("text ") + GetParam().answer + "\nkey Enter\n");
-    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.status, 1) << r.errors;
+    EXPECT_TRUE(leftovers().empty());
     EXPECT_TRUE(showsRows(r, {GetParam().answer, "Erro ao criar arquivo", "", "Fim do gerador"}));
     EXPECT_EQ(readBytes(dir_ / "casa.PAG"), kCasa);
     EXPECT_EQ(readBytes(kGolden / "modelo.mdl"), templateBefore);
@@ -465,35 +495,135 @@ INSTANTIATE_TEST_SUITE_P(Output, NaviraCannotCreate,
                                            CreateCase{"ThePageInOtherCase", "CASA.pag"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Navira, FullDiskAtTheEndOfASmallPage) {
+// ---------------------------------------------------------------- failed writes
+
+const std::string kFatalFull = "Erro fatal de entrada e sa\xC3\xAD" "da em /dev/full: disco cheio (c\xC3\xB3" "digo 28)";
+
+// A device is written in place; its first line, the template's page head, fails.
+TEST_F(Navira, FullDeviceFailsAtThePageHeadWhichIsFatal) {
     writeBytes(dir_ / "casa.PAG", kCasa);
     Result r = run({"casa.PAG"}, "text /dev/full\nkey Enter\nkey Enter\n");
-    EXPECT_EQ(r.status, 0) << r.errors;
-    EXPECT_TRUE(showsRows(r, {kReadBack[4], "Erro de escrita em disco", "", "Fim do gerador"}));
-}
-
-TEST_F(Navira, FullDiskInTheMiddleOfTheBody) {
-    std::string page = kCasa;
-    for (int i = 0; i < 5000; ++i) page += "Uma linha de texto do corpo da p\xC3\xA1gina, a de n\xC3\xBAmero " + std::to_string(i) + ".\n";
-    writeBytes(dir_ / "grande.PAG", page);
-    Result r = run({"grande.PAG"}, "text /dev/full\nkey Enter\nkey Enter\n");
-    EXPECT_EQ(r.status, 0) << r.errors;
-    EXPECT_TRUE(showsRows(r, {kReadBack[4], "Erro de escrita em disco", "", "Fim do gerador"}));
-    EXPECT_EQ(readBytes(dir_ / "grande.PAG"), page);
-}
-
-TEST_F(Navira, FullDiskWhileCopyingTheTemplateIsFatal) {
-    writeBytes(dir_ / "casa.PAG", kCasa);
-    std::string head = "<<<CABE\xC3\x87" "ALHO>>>\n";
-    for (int i = 0; i < 3000; ++i) head += "<!-- linha de coment\xC3\xA1rio do modelo, bem comprida -->\n";
-    writeBytes(dir_ / "grande.mdl", head);
-    settings_["MODELO"] = (dir_ / "grande.mdl").string();
-    Result r = run({"casa.PAG"}, "text /dev/full\nkey Enter\nkey Enter\n");
-    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.errors.find("/dev/full: disco cheio"), std::string::npos) << r.errors;
-    EXPECT_TRUE(showsRows(r, {kReadBack[4], "Erro fatal de entrada e sa\xC3\xAD" "da em /dev/full: disco cheio (c\xC3\xB3" "digo 28)"}));
+    EXPECT_TRUE(showsRows(r, {kReadBack[4], kFatalFull}));
     EXPECT_EQ(countRows(r, "Fim do gerador"), 0);
-    EXPECT_EQ(readBytes(dir_ / "grande.mdl"), head);
 }
+
+// Without a template the first line is body text: a disk error, not a fatal one.
+TEST_F(Navira, FullDeviceWithoutATemplateIsADiskError) {
+    writeBytes(dir_ / "casa.PAG", kCasa);
+    settings_["MODELO"] = (dir_ / "nenhum.mdl").string();
+    Result r = run({"casa.PAG"}, "text /dev/full\nkey Enter\nkey Enter\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(showsRows(r, {(dir_ / "nenhum.mdl").string(), "Erro de escrita em disco", "", "Fim do gerador"}))
+        << r.errors;
+}
+
+// A big page whose file stops growing at a chosen byte, well past the output
+// buffer: the line holding that byte decides the message, and the page it
+// would have replaced stays as it was, with nothing left beside it.
+struct FailedWriteCase {
+    const char* name;
+    const char* line;  // the output line where the file stops growing
+    std::size_t into;  // bytes into that line
+    bool fatal;
+};
+
+void PrintTo(const FailedWriteCase& c, std::ostream* os) { *os << c.name; }
+
+class NaviraFailedWrite : public Navira, public ::testing::WithParamInterface<FailedWriteCase> {};
+
+TEST_P(NaviraFailedWrite, IsToldByTheKindOfTheLineAndKeepsTheOldPage) {
+    const FailedWriteCase& c = GetParam();
+    std::string pag = kCasa;
+    for (int i = 0; i < 1500; ++i) {
+        std::string n = std::to_string(i);
+        pag += "Texto de n\xC3\xBAmero " + n + ", uma linha do corpo da p\xC3\xA1gina.\n";
+        pag += ".item " + n + "\n";
+        pag += "  recuo " + n + "\n";
+    }
+    writeBytes(dir_ / "grande.PAG", pag);
+
+    // The whole page first, to find where its lines are.
+    Result whole = run({"grande.PAG"}, "key Enter\nkey Enter\n");
+    ASSERT_EQ(whole.status, 0) << whole.errors;
+    const std::string html = readBytes(dir_ / "grande.htm");
+    const std::size_t at = html.find(c.line);
+    ASSERT_NE(at, std::string::npos) << c.line;
+    ASSERT_GT(at, 70000u);
+
+    const std::string old = "<p>a p\xC3\xA1gina de antes</p>\r\n";
+    writeBytes(dir_ / "grande.htm", old);
+    fs::permissions(dir_ / "grande.htm", fs::perms(0640));
+    fileSizeLimit_ = long(at + c.into);
+    Result r = run({"grande.PAG"}, "key Enter\nkey Enter\n");
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(readBytes(dir_ / "grande.htm"), old);
+    EXPECT_EQ(fs::status(dir_ / "grande.htm").permissions(), fs::perms(0640));
+    EXPECT_TRUE(leftovers().empty()) << leftovers().front();
+    if (c.fatal) {
+        EXPECT_NE(r.errors.find("grande.htm: arquivo grande demais"), std::string::npos) << r.errors;
+        EXPECT_EQ(countRows(r, "Erro de escrita em disco"), 0) << screenText(r);
+        EXPECT_EQ(countRows(r, "Fim do gerador"), 0);
+    } else {
+        EXPECT_TRUE(showsRows(r, {kReadBack[4], "Erro de escrita em disco", "", "Fim do gerador"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Output, NaviraFailedWrite,
+    ::testing::Values(FailedWriteCase{"InText", "Texto de n\xC3\xBAmero 1000,", 5, false},
+                      FailedWriteCase{"InAListItem", "<li>item 1000\r\n", 2, true},
+                      FailedWriteCase{"InTheBreakOfAnIndent", "<br>\r\n&nbsp;recuo 1000\r\n", 1, false},
+                      FailedWriteCase{"InALeadingBlank", "&nbsp;recuo 1000\r\n", 3, false},
+                      FailedWriteCase{"InTheSignature", "<address>", 3, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A run that succeeds puts the new page in place: the old one's permissions
+// kept, a link still a link to the file it named.
+TEST_F(Navira, NewPageTakesTheOldOnesPermissionsAndALinkStays) {
+    writeBytes(dir_ / "casa.PAG", kCasa);
+    fs::create_directories(dir_ / "real");
+    writeBytes(dir_ / "real" / "pagina.htm", "antiga");
+    fs::permissions(dir_ / "real" / "pagina.htm", fs::perms(0604));
+    fs::create_symlink("real/pagina.htm", dir_ / "casa.htm");
+    Result r = run({"casa.PAG"}, "key Enter\nkey Enter\n");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_TRUE(fs::is_symlink(dir_ / "casa.htm"));
+    EXPECT_EQ(readBytes(dir_ / "real" / "pagina.htm"), crlf(kCasaHtml));
+    EXPECT_EQ(fs::status(dir_ / "real" / "pagina.htm").permissions(), fs::perms(0604));
+    EXPECT_TRUE(leftovers().empty());
+    for (auto& e : fs::directory_iterator(dir_ / "real")) EXPECT_EQ(e.path().filename(), "pagina.htm");
+}
+
+// The template named at the question is the file the page would replace.
+struct SameFileCase {
+    const char* name;
+    const char* answer;  // at the template-name question
+};
+
+void PrintTo(const SameFileCase& c, std::ostream* os) { *os << c.answer; }
+
+class NaviraTemplateIsTheOutput : public Navira, public ::testing::WithParamInterface<SameFileCase> {};
+
+TEST_P(NaviraTemplateIsTheOutput, CannotBeCreatedAndTheTemplateStays) {
+    writeBytes(dir_ / "casa.PAG", kCasa);
+    const std::string templ = readBytes(kGolden / "modelo.mdl");
+    writeBytes(dir_ / "meu.mdl", templ);
+    fs::create_symlink("meu.mdl", dir_ / "atalho.mdl");
+    Result r = run({"casa.PAG"}, std::string("text meu.mdl\nkey Enter\ntext n\ntext ") + GetParam().answer +
+                                     "\nkey Enter\n");
+    EXPECT_EQ(r.status, 1) << r.errors;
+    EXPECT_TRUE(showsRows(r, {GetParam().answer, "Erro ao criar arquivo", "", "Fim do gerador"}));
+    EXPECT_EQ(readBytes(dir_ / "meu.mdl"), templ);
+    EXPECT_TRUE(leftovers().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Template, NaviraTemplateIsTheOutput,
+                         ::testing::Values(SameFileCase{"SameName", "meu.mdl"}, SameFileCase{"DotSlash", "./meu.mdl"},
+                                           SameFileCase{"OtherCase", "MEU.MDL"},
+                                           SameFileCase{"ALink", "atalho.mdl"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

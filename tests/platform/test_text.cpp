@@ -104,6 +104,22 @@ TEST_F(Files, ProfileStringsFollowTheWindowsReader) {
     EXPECT_EQ(getProfileString("VIDEO", "FONTE", "dflt", (dir / "none.ini").string()), "dflt");
 }
 
+// The settings file is kept between values, but a change to it, or another
+// file moved over it, is seen at the next value asked for.
+TEST_F(Files, SettingsChangedDuringTheRunAreSeen) {
+    const fs::path ini = dir / "win" / "AURIVA.INI";
+    write(ini, "[S]\nK=um\n");
+    ::setenv("AURIVA_WINDIR", (dir / "win").c_str(), 1);
+    EXPECT_EQ(getProfileString("S", "K", "", "AURIVA.INI"), "um");
+    write(ini, "[S]\nK=do\n");  // same size
+    EXPECT_EQ(getProfileString("S", "K", "", "AURIVA.INI"), "do");
+    write(dir / "novo.ini", "[S]\nK=tr\n");
+    fs::rename(dir / "novo.ini", ini);
+    EXPECT_EQ(getProfileString("S", "K", "", "AURIVA.INI"), "tr");
+    fs::remove(ini);
+    EXPECT_EQ(getProfileString("S", "K", "nada", (dir / "win" / "AURIVA.INI").string()), "nada");
+}
+
 TEST_F(Files, HostileSettingsFilesGiveValuesNotCrashes) {
     std::string longLine(100000, 'x');
     std::string binary;

@@ -126,7 +126,7 @@ TEST_F(SpeechStartupTest, MissingVoiceShowsTwoLinesWaitsForEnterAndEnds) {
             platform::headless::addScript("text x\nkey Enter\n");
             SpeechStartup::startSpeech(3, "");
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(1), "");  // a start-up error is a failure
     std::ifstream in(screen);
     std::string row1, row2, row3;
     std::getline(in, row1);

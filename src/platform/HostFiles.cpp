@@ -1,0 +1,275 @@
+#include "HostFiles.hpp"
+
+#include "ModuleState.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+namespace platform {
+
+namespace {
+
+// New files not yet in place; the process's exit removes them, so a run that
+// ends early (a fatal error, Ctrl+Break, the close button) leaves nothing behind.
+struct State {
+    std::set<std::string> pending;
+};
+
+void resetHostFiles();
+State& state() { return moduleState<State>(resetHostFiles); }
+void resetHostFiles() { renewState<State>(); }
+
+void removePending() {
+    for (const std::string& p : state().pending) ::unlink(p.c_str());
+    state().pending.clear();
+}
+
+void keepPending(const std::string& path) {
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(removePending); });
+    state().pending.insert(path);
+}
+
+FileStamp stampOf(const struct stat& st) {
+    FileStamp s;
+    s.regular = S_ISREG(st.st_mode);
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    s.size = static_cast<std::uint64_t>(st.st_size);
+    s.modified = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.changed = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    s.mode = st.st_mode & 07777;
+    return s;
+}
+
+std::string folderOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Follows the name's own links (not those of its folders) to the name the
+// file really has; a dangling link leads to the name it points at.
+std::string resolveLinks(std::string path) {
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0) return path;
+        target.resize(static_cast<std::size_t>(n));
+        path = target[0] == '/' ? target : folderOf(path) + "/" + target;
+    }
+    return path;
+}
+
+unsigned currentUmask() {
+    mode_t m = ::umask(022);
+    ::umask(m);
+    return m;
+}
+
+// Windows-1252 for U+0080..U+FFFF outside Latin-1: the bytes 0x80..0x9F.
+const char16_t kHigh[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+char toCp1252(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+    if (c < 0xA0) return kHigh[c - 0x80] ? '?' : static_cast<char>(c);
+    for (int k = 0; k < 32; ++k)
+        if (kHigh[k] == c) return static_cast<char>(0x80 + k);
+    return '?';
+}
+
+}  // namespace
+
+std::optional<FileStamp> fileStamp(const std::string& hostPath) {
+    struct stat st;
+    if (::stat(hostPath.c_str(), &st) != 0) return std::nullopt;
+    return stampOf(st);
+}
+
+std::optional<FileStamp> readFileStamp(const std::string& hostPath) {
+    int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return stampOf(st);
+}
+
+std::optional<FileBytes> readFileBytes(const std::string& hostPath, int* error) {
+    auto fail = [&](int e) -> std::optional<FileBytes> {
+        if (error) *error = e;
+        return std::nullopt;
+    };
+    int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        return fail(e);
+    }
+    FileBytes f;
+    f.stamp = stampOf(st);
+    // The size is a hint: a device or a growing file reads to its end.
+    std::size_t capacity = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
+    f.bytes.resize(capacity);
+    std::size_t have = 0;
+    for (;;) {
+        if (have == f.bytes.size()) f.bytes.resize(f.bytes.size() * 2);
+        ssize_t n = ::read(fd, f.bytes.data() + have, f.bytes.size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int e = errno;
+            ::close(fd);
+            return fail(e);
+        }
+        if (n == 0) break;
+        have += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    f.bytes.resize(have);
+    return f;
+}
+
+std::string decodeText(std::string&& raw, bool* wasUtf8) {
+    const auto* s = reinterpret_cast<const unsigned char*>(raw.data());
+    const std::size_t n = raw.size();
+    std::size_t i = 0;
+    if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) i = 3;
+    // Decoded text is never longer than its UTF-8, so one buffer of that size holds it.
+    std::string out(n - i, '\0');
+    char* o = out.data();
+    while (i < n) {
+        // Eight ASCII bytes at a time.
+        while (i + 8 <= n) {
+            std::uint64_t w;
+            std::memcpy(&w, s + i, 8);
+            if (w & 0x8080808080808080ull) break;
+            std::memcpy(o, s + i, 8);
+            o += 8;
+            i += 8;
+        }
+        if (i >= n) break;
+        unsigned char b0 = s[i];
+        if (b0 < 0x80) {
+            *o++ = static_cast<char>(b0);
+            ++i;
+            continue;
+        }
+        int more;
+        char32_t c;
+        if ((b0 & 0xE0) == 0xC0) { c = b0 & 0x1F; more = 1; }
+        else if ((b0 & 0xF0) == 0xE0) { c = b0 & 0x0F; more = 2; }
+        else if ((b0 & 0xF8) == 0xF0) { c = b0 & 0x07; more = 3; }
+        else goto notUtf8;
+        if (i + static_cast<std::size_t>(more) >= n) goto notUtf8;
+        for (int k = 1; k <= more; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80) goto notUtf8;
+            c = (c << 6) | (s[i + k] & 0x3F);
+        }
+        {
+            static const char32_t minimum[4] = {0, 0x80, 0x800, 0x10000};
+            if (c < minimum[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) goto notUtf8;
+        }
+        *o++ = toCp1252(c);
+        i += static_cast<std::size_t>(more) + 1;
+    }
+    if (wasUtf8) *wasUtf8 = true;
+    out.resize(static_cast<std::size_t>(o - out.data()));
+    return out;
+notUtf8:
+    if (wasUtf8) *wasUtf8 = false;
+    return std::move(raw);
+}
+
+// ---------------------------------------------------------------- replacing a file
+
+int ReplacingFile::open(const std::string& hostPath) {
+    discard();
+    target_ = resolveLinks(hostPath);
+    struct stat old;
+    const bool exists = ::stat(target_.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        int fd = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) return errno;
+        fd_ = fd;
+        inPlace_ = true;
+        return 0;
+    }
+    // A page the user made read-only is not replaced, as it was not overwritten before.
+    if (exists && ::access(target_.c_str(), W_OK) != 0) return errno;
+    // Beside the target, so that the rename stays within one file system.
+    std::string base = target_.substr(target_.rfind('/') == std::string::npos ? 0 : target_.rfind('/') + 1);
+    std::string pattern = folderOf(target_) + "/." + base + ".XXXXXX";
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    const unsigned mode = exists ? (old.st_mode & 07777) : (0666u & ~currentUmask());
+    if (::fchmod(fd, mode) != 0) {
+        int e = errno;
+        ::close(fd);
+        ::unlink(pattern.c_str());
+        return e;
+    }
+    fd_ = fd;
+    inPlace_ = false;
+    temporary_ = pattern;
+    keepPending(temporary_);
+    return 0;
+}
+
+std::optional<FileStamp> ReplacingFile::stamp() const {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+    return stampOf(st);
+}
+
+std::size_t ReplacingFile::write(const char* data, std::size_t count, int& error) {
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::write(fd_, data + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            return done;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+int ReplacingFile::commit() {
+    if (fd_ < 0) return EBADF;
+    int error = ::close(fd_) == 0 ? 0 : (errno ? errno : EIO);
+    fd_ = -1;
+    if (inPlace_) return error;
+    if (error == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
+    if (error != 0) ::unlink(temporary_.c_str());
+    state().pending.erase(temporary_);
+    temporary_.clear();
+    return error;
+}
+
+void ReplacingFile::discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        state().pending.erase(temporary_);
+        temporary_.clear();
+    }
+}
+
+}  // namespace platform
