@@ -92,6 +92,7 @@ void pan(bool right) {
     const int start = shownStart(v);
     int next;
     if (right) {
+        if (start + width >= v.end) return;
         // The windows of the line lie at multiples of the width from its
         // start; from the prompt, the next one to the right.
         if (start < v.promptSize) {
@@ -100,7 +101,6 @@ void pan(bool right) {
         } else {
             next = start + width - (start - v.promptSize) % width;
         }
-        if (next >= v.end) return;
     } else {
         if (start == 0) return;
         next = std::max(0, start - width);

@@ -189,7 +189,6 @@ bool translate(brlapi_keyCode_t code, Key& key) {
         switch (arg) {
         case BRLAPI_KEY_CMD_FWINLT: case BRLAPI_KEY_CMD_FWINLTSKIP: key = {Key::PanLeft, 0}; return true;
         case BRLAPI_KEY_CMD_FWINRT: case BRLAPI_KEY_CMD_FWINRTSKIP: key = {Key::PanRight, 0}; return true;
-        case BRLAPI_KEY_CMD_RETURN: key = {Key::Char, 13}; return true;
         default: return false;
         }
     }
@@ -197,6 +196,12 @@ bool translate(brlapi_keyCode_t code, Key& key) {
     const brlapi_keyCode_t sym = code & BRLAPI_KEY_CODE_MASK;
     if ((sym & BRLAPI_KEY_SYM_UNICODE) || sym < 0x100) {
         const std::uint32_t cp = static_cast<std::uint32_t>(sym & (BRLAPI_KEY_SYM_UNICODE - 1));
+        // BRLTTY in its dots typing mode hands typed dots over as braille
+        // pattern characters; in its text mode, as characters of its table.
+        if (cp >= 0x2800 && cp <= 0x28FF) {
+            key = {Key::Dots, static_cast<int>(cp - 0x2800)};
+            return true;
+        }
         const std::string c = fromCodePoint(cp);
         if (c.size() != 1) return false;
         key = {Key::Char, static_cast<unsigned char>(c[0])};

@@ -10,5 +10,8 @@ int main(int argc, char** argv) {
     ::setenv("AURIVA_PLATFORM", "headless", 0);
     ::setenv("AURIVA_HOME", AURIVA_TEST_DATA_DIR, 0);
     ::setenv("HOME", AURIVA_TEST_HOME, 1);
+    // No test reaches a BRLTTY of the machine: nothing listens on this host;
+    // the braille tests start BRLTTYs of their own on hosts of their own.
+    ::setenv("BRLAPI_HOST", ":1999", 1);
     return testsupport::runAllTests(argc, argv);
 }
