@@ -303,6 +303,15 @@ bool readKey(Key& out) {
     return readOne(out) == 1;
 }
 
+bool wantsPoll() {
+    auto& s = state();
+    if (!s.wanted) return false;
+    if (!s.pending.empty()) return true;
+    if (!s.open) return !s.tried || platform::tickMs() - s.lastTry >= kRetryMs;
+    pollfd p{s.fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
 bool contentWanted() {
     auto& s = state();
     if (!s.open || s.cells <= 0 || !s.fresh) return false;

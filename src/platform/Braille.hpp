@@ -46,6 +46,10 @@ void show(const std::string& text, int cursor);
 bool readKey(Key& out);
 bool contentWanted();
 
+// Whether readKey() has something to do now (a key waits, or a new try is
+// due): the program's waits return for it, as for a message.
+bool wantsPoll();
+
 // Waits, in real time and at most `milliseconds`, until a key from the
 // display is there to read (for scripted runs that act on the display).
 bool waitForKey(unsigned milliseconds);

@@ -14,6 +14,7 @@
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,9 +107,20 @@ public:
         return true;
     }
 
+    // SIGTERM, as a system stops it; a BRLTTY that is still there after a
+    // few seconds (it may wait for a client) is killed.
     void stopBrltty() {
         if (pid_ <= 0) return;
+        const int exited = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
         ::kill(pid_, SIGTERM);
+        pollfd p{exited, POLLIN, 0};
+        if (exited < 0 || ::poll(&p, 1, 5000) <= 0) {
+            ::kill(pid_, SIGKILL);
+            // What it would have removed itself.
+            ::unlink(apiSocket().c_str());
+            ::unlink(("/var/lib/BrlAPI/." + std::to_string(host_)).c_str());
+        }
+        if (exited >= 0) ::close(exited);
         int status = 0;
         ::waitpid(pid_, &status, 0);
         pid_ = -1;
