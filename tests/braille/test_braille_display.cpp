@@ -6,11 +6,13 @@
 #include "VirtualDisplay.hpp"
 
 #include "FreshStart.hpp"
+#include "console/AuBraille.hpp"
 #include "platform/Braille.hpp"
 #include "platform/ModuleState.hpp"
 #include "speaking/LineEditor.hpp"
 #include "speaking/ScreenReviewer.hpp"
 
+#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -131,10 +133,12 @@ TEST_F(Display, ABrlttyThatStopsAndComesBackIsTakenUpAgainWithinASecond) {
     std::cout << "Primeira linha\r\n" << std::flush;
     expectShown({"Primeira linha", -1});
     display->stopBrltty();
-    // Without BRLTTY the program goes on: it writes, and keys come at once.
+    // Without BRLTTY the program goes on, silently: it writes, and keys come at once.
+    testing::internal::CaptureStderr();
     std::cout << "Segunda linha\r\n" << std::flush;
     keys("text a\n");
     EXPECT_EQ(AuCrt::readKeyCode(), 'a');
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(platform::braille::connected());
 
     const std::size_t before = display->frameCount();
@@ -146,6 +150,30 @@ TEST_F(Display, ABrlttyThatStopsAndComesBackIsTakenUpAgainWithinASecond) {
     AuCrt::keyWaiting();
     EXPECT_TRUE(platform::braille::connected());
     expectShown({"Segunda linha", -1}, before);
+}
+
+// The program itself, started as a user starts it, once BRLTTY is up.
+TEST_F(Display, TheProgramShowsItsQuestionsAndReadsTheDisplaysKeys) {
+    AuBraille::stop();  // this process's own connection would hold the display
+    const auto keysFile = testsupport::testFolder("nav") / "keys.txt";
+    std::ofstream(keysFile) << "braille\nbraille\nkey Esc\n";
+    display->when({kPrompt, 30}, "PassDots 1");
+    display->when({kPrompt + " a", 31}, "FwinLt");
+    testsupport::setEnv("AURIVA_KEYS", keysFile.string());
+    pid_t pid = -1;
+    char* argv[] = {const_cast<char*>(NAVIRA_PROGRAM), nullptr};
+    ASSERT_EQ(posix_spawn(&pid, NAVIRA_PROGRAM, nullptr, nullptr, argv, environ), 0);
+    const int exited = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    pollfd p{exited, POLLIN, 0};
+    const bool ended = ::poll(&p, 1, 30000) > 0;
+    if (!ended) ::kill(pid, SIGKILL);
+    ::close(exited);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(display->rulesLeft(), 0u) << display->shown();
+    // Its last words stay on the display as the last line it wrote.
+    expectShown({"Fim do gerador", -1});
 }
 
 // [BRAILLE] LINHA: N keeps the program off the display; S, or nothing, lets it on.
