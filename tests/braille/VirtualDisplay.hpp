@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -90,15 +91,33 @@ public:
         std::vector<char*> argv;
         for (auto& s : args) argv.push_back(s.data());
         argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        const int rc = posix_spawnp(&pid_, "brltty", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
+        // Forked rather than spawned, so that it goes when the test process
+        // goes, however that ends; a pipe tells whether it could be started.
+        int started[2];
+        if (::pipe2(started, O_CLOEXEC) != 0) return fail(why, "no pipe");
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent) ::_exit(1);
+            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            if (out >= 0) {
+                ::dup2(out, 1);
+                ::dup2(out, 2);
+            }
+            ::execvp("brltty", argv.data());
+            const int error = errno;
+            [[maybe_unused]] auto n = ::write(started[1], &error, sizeof error);
+            ::_exit(127);
+        }
+        ::close(started[1]);
+        int error = 0;
+        const bool failed = pid_ < 0 || ::read(started[0], &error, sizeof error) == sizeof error;
+        ::close(started[0]);
+        if (failed) {
+            if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
             pid_ = -1;
-            return fail(why, "cannot start brltty: " + std::string(std::strerror(rc)));
+            return fail(why, "cannot start brltty: " + std::string(std::strerror(error)));
         }
         if (!waitForApiSocket(10s)) return fail(why, "no BrlAPI socket " + apiSocket() + "; see " + log);
         // Its first line shows that the driver is up, with the display's size known.

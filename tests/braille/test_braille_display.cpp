@@ -16,6 +16,8 @@
 #include <iostream>
 #include <memory>
 
+#include <spawn.h>
+
 using braille_test::Frame;
 using braille_test::VirtualDisplay;
 using fixture::charLength;
