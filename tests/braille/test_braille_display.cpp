@@ -66,16 +66,18 @@ TEST_F(Display, ShowsTheLastLineWrittenAndTypesTheBrailleKeyboardsCharacters) {
 TEST_F(Display, ShowsThePromptAndTheLineBeingEditedAndRoutesTheCursor) {
     std::cout << kPrompt << " \r\n" << std::flush;
     // After Left the cursor is on "c", cell 32; the routing key of cell 31
-    // takes it to "b", which is said, and X goes in before it.
+    // takes it to "b", which is said, and X goes in before it. A routing key
+    // on the prompt gives the error sound and moves nothing.
     display->when({kPrompt + " abc", 32}, "Route 31");
-    keys("text abc\nkey Left\nbraille\ntext X\nkey Enter\n");
+    display->when({kPrompt + " abc", 31}, "Route 5");
+    keys("text abc\nkey Left\nbraille\nbraille\ntext X\nkey Enter\n");
     std::string text;
     LineEditor::readLine(text);
     EXPECT_EQ(text, "aXbc");
     EXPECT_EQ(display->rulesLeft(), 0u) << display->shown();
     // Typed at once, a and b cut each other short; then Left says c, the
-    // routing key b, and X is echoed.
-    EXPECT_EQ(blockSizes(), (Sizes{charLength('c'), charLength('c'), charLength('b'), charLength('X')}));
+    // routing keys b and the error sound, and X is echoed.
+    EXPECT_EQ(blockSizes(), (Sizes{charLength('c'), charLength('c'), charLength('b'), kBeep, charLength('X')}));
     // Once the line is read, the display shows it as the last line written.
     expectShown({"aXbc", -1});
 }
