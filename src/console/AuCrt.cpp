@@ -1,5 +1,6 @@
 // The console window's screen: buffer, cursor, writing and scrolling,
 // painting, caret, size limits, creation and destruction.
+#include "AuBraille.hpp"
 #include "AuCrtInternal.hpp"
 
 #include "platform/ModuleState.hpp"
@@ -159,6 +160,7 @@ void ensureWindow() {
     c.window = platform::createWindow(c.title, c.outerWidth, c.outerHeight, detail::windowProc);
     platform::showWindow(c.window, c.settings.startMaximized);
     platform::updateWindow(c.window);
+    AuBraille::start();
     // A mode read from the settings is announced (and 3 becomes 1).
     setBrailleMode(c.brailleMode);
 }
@@ -168,6 +170,12 @@ void writeText(const char* bytes, std::uint16_t count) {
     auto& c = state();
     detail::Span span{c.cursorCol, c.cursorCol};
     int width = viewWidth();
+    // The braille display's last line: the row each printed character went to.
+    bool wrote = false;
+    auto lineDone = [&] {
+        if (wrote) AuBraille::lineWritten(rowText(c.view.top + c.cursorRow + 1));
+        wrote = false;
+    };
     for (std::uint16_t i = 0; i < count; ++i) {
         auto b = static_cast<unsigned char>(bytes[i]);
         switch (b) {
@@ -181,9 +189,11 @@ void writeText(const char* bytes, std::uint16_t count) {
                 c.chars[at] = ' ';
                 c.attrs[at] = c.attr;
                 span.from = std::min(span.from, c.cursorCol);
+                wrote = true;
             }
             break;
         case 10:
+            lineDone();
             detail::newLine(span);
             c.cursorCol = 0;
             break;
@@ -194,6 +204,7 @@ void writeText(const char* bytes, std::uint16_t count) {
             if (b < 32) break;
             if (c.cursorCol == width) {
                 c.cursorCol = 0;
+                lineDone();
                 detail::newLine(span);
             }
             std::size_t at = detail::cellIndex(c.view.left + c.cursorCol, c.view.top + c.cursorRow);
@@ -202,10 +213,12 @@ void writeText(const char* bytes, std::uint16_t count) {
             span.from = std::min(span.from, c.cursorCol);
             ++c.cursorCol;
             span.to = std::max(span.to, c.cursorCol);
+            wrote = true;
             break;
         }
     }
     detail::paintRun(span.from, span.to, c.cursorRow);
+    lineDone();
 }
 
 void writeText(const std::string& text) {

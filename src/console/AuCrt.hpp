@@ -68,6 +68,13 @@ void pause(std::uint16_t milliseconds);
 [[noreturn]] void closeConsole(int exitCode = 0);
 void setBrailleMode(int mode);
 int brailleMode();
+// Keys that come from elsewhere than the keyboard (a braille display): all
+// the bytes are queued, or none when there is no room.
+bool queueKeys(const std::uint8_t* bytes, int count);
+// The special key of a virtual-key code, as the keyboard would queue it unmodified.
+void queueSpecialKey(int virtualKey);
+// The character the six-key table gives a pattern (bits 0-5: dots 1-6).
+std::uint8_t brailleCharacter(int dots);
 void startTone(std::uint16_t frequency);
 void stopTone();
 

@@ -1,5 +1,6 @@
 // The console's window procedure, key queue, braille keyboard, tones,
 // message pumps and the two ways out of the program.
+#include "AuBraille.hpp"
 #include "AuCrtInternal.hpp"
 #include "platform/WaveFile.hpp"
 
@@ -174,6 +175,7 @@ void playFor200(std::uint16_t hz) {
 }
 
 void pump(Window filter) {
+    AuBraille::poll();
     Message m;
     while (peekMessage(m, filter)) {
         if (m.message == WM_QUIT) abortProgram();
@@ -317,6 +319,24 @@ void setBrailleMode(int mode) {
 }
 
 int brailleMode() { return state().brailleMode; }
+
+bool queueKeys(const std::uint8_t* bytes, int count) {
+    auto& c = state();
+    if (c.keyCount + count > kQueueSize) return false;
+    for (int i = 0; i < count; ++i) queueByte(bytes[i]);
+    return true;
+}
+
+void queueSpecialKey(int virtualKey) {
+    for (const auto& e : kExtended) {
+        if (e.vk != virtualKey) continue;
+        const std::uint8_t bytes[] = {0, e.plain};
+        queueKeys(bytes, 2);
+        return;
+    }
+}
+
+std::uint8_t brailleCharacter(int dots) { return kBraille[dots & 0x3F]; }
 
 void startTone(std::uint16_t frequency) {
     auto& c = state();

@@ -1,5 +1,6 @@
 // The standard streams bound to the window, line input, clipboard, clock
 // and the end-of-program handler.
+#include "AuBraille.hpp"
 #include "AuCrtInternal.hpp"
 
 #include <cstdlib>
@@ -100,6 +101,7 @@ void consoleExitHandler() {
     auto& c = state();
     if (c.ending) return;
     c.ending = true;
+    AuBraille::stop();
     if (!c.created) return;
     c.title = "Programa terminado";
     platform::setWindowTitle(c.window, c.title);

@@ -78,6 +78,8 @@ constexpr Code kCtrlPageDown = 118;
 constexpr Code kCtrlHome = 119;
 constexpr Code kCtrlPageUp = 132;
 constexpr Code kShiftInsert = 254;
+// A routing key of the braille display; AuBraille::takeRoute() says where to.
+constexpr Code kBrailleRoute = 240;
 constexpr Code kCtrlInsert = 255;
 
 // Ctrl+Alt (AltGr) with a letter gives the letter's PC scan code.

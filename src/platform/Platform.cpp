@@ -2,6 +2,7 @@
 // painting, and the forwarding of everything else to the backend.
 #include "Backend.hpp"
 #include "ModuleState.hpp"
+#include "Braille.hpp"
 
 #include "WaveFile.hpp"
 
@@ -226,7 +227,7 @@ void waitMessage() {
     auto& b = backend();
     for (;;) {
         b.poll();
-        if (!queueEmpty()) return;
+        if (!queueEmpty() || braille::wantsPoll()) return;
         for (auto& [id, rec] : state().windows)
             if (rec.invalid && !rec.painting) return;
         b.wait();

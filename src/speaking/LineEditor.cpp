@@ -4,6 +4,7 @@
 #include "SpeechOutput.hpp"
 #include "SpeechStartup.hpp"
 #include "speech/SpeechState.hpp"
+#include "console/AuBraille.hpp"
 #include "console/AuCrt.hpp"
 #include "console/KeyCodes.hpp"
 #include "ScreenReviewer.hpp"
@@ -52,9 +53,11 @@ public:
     }
 
     std::uint8_t run() {
+        AuBraille::beginEdit(column_, row_);
         while (!done_) {
             scroll();
             show();
+            AuBraille::showEdit(buf_, cursor_);
             std::uint8_t b = AuCrt::readKeyCode();
             SpeechState::stopSpeech();
             shift_ = platform::keyDown(platform::VK_SHIFT);
@@ -84,6 +87,7 @@ public:
         AuCrt::moveCursor(column_, row_);
         AuCrt::writeText(buf_.data(), static_cast<std::uint16_t>(width_));
         AuCrt::moveCursor(column_, row_);
+        AuBraille::endEdit();
         text_ = buf_.substr(0, static_cast<std::size_t>(lastNonBlank()));
         return result_;
     }
@@ -185,6 +189,7 @@ private:
         case kCtrlRight: nextWord(); break;
         case kShiftInsert: pasteField(); break;
         case kCtrlInsert: copyField(); break;
+        case kBrailleRoute: routeTo(AuBraille::takeRoute()); break;
         default:
             if (code >= kAlt1 && code <= kAlt0) break;  // Alt+digits do nothing
             finish(code);
@@ -274,6 +279,17 @@ private:
         show();
         if (withMessage) SpeechState::playMessage("_DEL");
         SpeechState::playCharSound(static_cast<std::uint8_t>(removed));
+    }
+
+    // A routing key of the braille display: the cursor goes to that cell and
+    // the character there is said, as a cursor key would.
+    void routeTo(int p) {
+        if (p < 1 || p > max_ + 1) {
+            SpeechState::playErrorBeep();
+            return;
+        }
+        cursor_ = p;
+        SpeechState::playCharSound(static_cast<std::uint8_t>(at(cursor_)));
     }
 
     void sayItem() {

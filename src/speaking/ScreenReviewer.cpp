@@ -1,6 +1,7 @@
 #include "ScreenReviewer.hpp"
 
 #include "SpeechOutput.hpp"
+#include "console/AuBraille.hpp"
 #include "console/AuCrt.hpp"
 #include "console/KeyCodes.hpp"
 #include "platform/ModuleState.hpp"
@@ -362,6 +363,15 @@ void extended(std::uint8_t code) {
     case kCtrlRight: nextWord(); break;
     case kCtrlPageUp: firstLetter(true); break;
     case kCtrlPageDown: firstLetter(false); break;
+    case kBrailleRoute:
+        // A routing key of the braille display: that column, its character said.
+        if (const int column = AuBraille::takeRoute(); column >= 1) {
+            pos().column = column;
+            SpeechState::playCharSound(cell(pos().row, column));
+        } else {
+            SpeechState::playErrorBeep();
+        }
+        break;
     default: beepClickBeep();
     }
 }
@@ -397,8 +407,10 @@ void reviewScreen() {
     const int entryRow = AuCrt::cursorRow(), entryColumn = AuCrt::cursorColumn();
     pos() = {entryRow, entryColumn};
     bool leave = false;
+    AuBraille::beginReview();
     while (!leave) {
         AuCrt::moveCursor(pos().column, pos().row);
+        AuBraille::showReview(pos().row, pos().column);
         const std::uint8_t k = AuCrt::readKeyCode();
         if (k == kExtended) {
             extended(AuCrt::readKeyCode());
@@ -425,6 +437,7 @@ void reviewScreen() {
         }
         correct();
     }
+    AuBraille::endReview();
     SpeechState::playErrorBeep();
     SpeechState::playErrorBeep();
     AuCrt::moveCursor(entryColumn, entryRow);

@@ -12,5 +12,8 @@ int main(int argc, char** argv) {
     ::setenv("HOME", AURIVA_TEST_HOME, 1);
     // The user's own settings folder is HOME's, unless a test names another.
     ::unsetenv("XDG_CONFIG_HOME");
+    // No test reaches a BRLTTY of the machine: nothing listens on this host;
+    // the braille tests start BRLTTYs of their own on hosts of their own.
+    ::setenv("BRLAPI_HOST", ":1999", 1);
     return testsupport::runAllTests(argc, argv);
 }

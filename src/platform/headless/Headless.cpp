@@ -3,6 +3,7 @@
 #include "Headless.hpp"
 
 #include "../Backend.hpp"
+#include "../Braille.hpp"
 #include "../Names.hpp"
 
 #include <cctype>
@@ -601,6 +602,11 @@ private:
             clipboard_ = utf8ToCp1252(rest);
         } else if (verb == "close") {
             post(WM_CLOSE, 0, 0);
+        } else if (verb == "braille") {
+            // Real time, for a run that a braille display drives: waits for the
+            // display's next key, which the program then reads from it.
+            braille::waitForKey(10000);
+            post(WM_NULL, 0, 0);
         } else {
             std::fprintf(stderr, "headless: unknown script line '%s'\n", line.c_str());
         }

@@ -1,0 +1,339 @@
+// The BrlAPI client. The only file that includes brlapi.h.
+#include "Braille.hpp"
+
+#include "ModuleState.hpp"
+#include "Platform.hpp"
+
+#include <brlapi.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace platform::braille {
+
+namespace {
+
+constexpr std::uint64_t kRetryMs = 1000;
+
+struct State {
+    ~State() { drop(false); }
+
+    // libbrlapi's handle is opaque: its size comes from the library.
+    std::unique_ptr<unsigned char[]> handleBytes;
+    bool wanted = false, open = false, broken = false, tried = false;
+    int fd = -1;
+    int cells = 0;
+    std::uint64_t lastTry = 0;
+    std::deque<Key> pending;
+
+    std::wstring shownText;  // what the display holds now
+    int shownCursor = -2;
+    bool fresh = false;  // the caller's content is wanted again
+
+    brlapi_handle_t* handle() { return reinterpret_cast<brlapi_handle_t*>(handleBytes.get()); }
+    void drop(bool giveBack);
+};
+
+State& state() { return platform::moduleState<State>(reset); }
+
+// A closed socket must not end the program with SIGPIPE: the signal is held
+// back while libbrlapi writes and swallowed if the write raised it.
+class NoSigpipe {
+public:
+    NoSigpipe() {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe, &old_);
+    }
+    ~NoSigpipe() {
+        sigset_t pending;
+        sigpending(&pending);
+        if (!wasPending_ && sigismember(&pending, SIGPIPE) == 1) {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            timespec zero{0, 0};
+            sigtimedwait(&pipe, nullptr, &zero);
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+
+private:
+    sigset_t old_;
+    bool wasPending_ = false;
+};
+
+// libbrlapi's own handler prints and aborts; ours only marks the connection
+// as lost, and the call that met the error then fails.
+void onException(brlapi_handle_t*, int, brlapi_packetType_t, const void*, size_t) { state().broken = true; }
+
+void State::drop(bool giveBack) {
+    if (!open) return;
+    NoSigpipe guard;
+    if (giveBack && !broken) brlapi__leaveTtyMode(handle());
+    brlapi__closeConnection(handle());
+    open = broken = false;
+    fd = -1;
+    cells = 0;
+    pending.clear();
+    shownText.clear();
+    shownCursor = -2;
+}
+
+bool connect() {
+    auto& s = state();
+    s.tried = true;
+    s.lastTry = platform::tickMs();
+    if (!s.handleBytes) s.handleBytes = std::make_unique<unsigned char[]>(brlapi_getHandleSize());
+    NoSigpipe guard;
+    brlapi__setExceptionHandler(s.handle(), onException);
+    // Null host and key: BRLAPI_HOST and BRLAPI_AUTH, else BRLTTY's defaults.
+    brlapi_connectionSettings_t wanted = BRLAPI_SETTINGS_INITIALIZER;
+    int fd = brlapi__openConnection(s.handle(), &wanted, nullptr);
+    if (fd < 0) return false;
+    s.open = true;
+    s.broken = false;
+    s.fd = fd;
+    brlapi__setExceptionHandler(s.handle(), onException);
+    // A graphical program has no tty of its own: it takes the display as a
+    // whole, as a desktop's screen reader does.
+    if (brlapi__enterTtyModeWithPath(s.handle(), nullptr, 0, nullptr) < 0) {
+        s.broken = true;
+        s.drop(false);
+        return false;
+    }
+    // Typed dots come as dots, so the keyboard's own table gives the characters.
+    brlapi_param_retainDots_t dots = 1;
+    brlapi__setParameter(s.handle(), BRLAPI_PARAM_RETAIN_DOTS, 0, BRLAPI_PARAMF_LOCAL, &dots, sizeof dots);
+    unsigned x = 0, y = 0;
+    if (brlapi__getDisplaySize(s.handle(), &x, &y) == 0) s.cells = static_cast<int>(x * (y ? y : 1));
+    if (s.broken) {
+        s.drop(false);
+        return false;
+    }
+    s.fresh = true;
+    return true;
+}
+
+void lost() {
+    auto& s = state();
+    s.broken = true;
+    s.drop(false);
+    s.lastTry = platform::tickMs();
+}
+
+// Keeps the connection: tries again when it is gone and a second has passed.
+bool ensureOpen() {
+    auto& s = state();
+    if (!s.wanted) return false;
+    if (s.open) return true;
+    if (s.tried && platform::tickMs() - s.lastTry < kRetryMs) return false;
+    return connect();
+}
+
+std::string fromCodePoint(std::uint32_t cp) {
+    std::string u;
+    if (cp < 0x80) {
+        u += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        u += static_cast<char>(0xC0 | (cp >> 6));
+        u += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        u += static_cast<char>(0xE0 | (cp >> 12));
+        u += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        u += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        return "?";
+    }
+    return platform::utf8ToCp1252(u);
+}
+
+std::wstring toWide(const std::string& cp1252) {
+    const std::string u = platform::cp1252ToUtf8(cp1252);
+    std::wstring out;
+    for (std::size_t i = 0; i < u.size();) {
+        auto b = static_cast<unsigned char>(u[i]);
+        std::uint32_t cp = b;
+        int more = b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+        if (more) cp = b & (more == 2 ? 0x0F : 0x1F);
+        ++i;
+        for (int k = 0; k < more && i < u.size(); ++k, ++i) cp = (cp << 6) | (static_cast<unsigned char>(u[i]) & 0x3F);
+        out += static_cast<wchar_t>(cp);
+    }
+    return out;
+}
+
+bool translate(brlapi_keyCode_t code, Key& key) {
+    const brlapi_keyCode_t type = code & BRLAPI_KEY_TYPE_MASK;
+    if (type == BRLAPI_KEY_TYPE_CMD) {
+        const brlapi_keyCode_t block = code & BRLAPI_KEY_CMD_BLK_MASK;
+        const int arg = static_cast<int>(code & BRLAPI_KEY_CMD_ARG_MASK);
+        if (block == BRLAPI_KEY_CMD_ROUTE) {
+            key = {Key::Route, arg};
+            return true;
+        }
+        if (block == BRLAPI_KEY_CMD_PASSDOTS) {
+            key = {(arg & BRLAPI_DOTC) ? Key::Chord : Key::Dots, arg & 0xFF};
+            return true;
+        }
+        if (block != 0) return false;
+        switch (arg) {
+        case BRLAPI_KEY_CMD_FWINLT: case BRLAPI_KEY_CMD_FWINLTSKIP: key = {Key::PanLeft, 0}; return true;
+        case BRLAPI_KEY_CMD_FWINRT: case BRLAPI_KEY_CMD_FWINRTSKIP: key = {Key::PanRight, 0}; return true;
+        default: return false;
+        }
+    }
+    if (type != BRLAPI_KEY_TYPE_SYM) return false;
+    const brlapi_keyCode_t sym = code & BRLAPI_KEY_CODE_MASK;
+    if ((sym & BRLAPI_KEY_SYM_UNICODE) || sym < 0x100) {
+        const std::uint32_t cp = static_cast<std::uint32_t>(sym & (BRLAPI_KEY_SYM_UNICODE - 1));
+        // BRLTTY in its dots typing mode hands typed dots over as braille
+        // pattern characters; in its text mode, as characters of its table.
+        if (cp >= 0x2800 && cp <= 0x28FF) {
+            key = {Key::Dots, static_cast<int>(cp - 0x2800)};
+            return true;
+        }
+        const std::string c = fromCodePoint(cp);
+        if (c.size() != 1) return false;
+        key = {Key::Char, static_cast<unsigned char>(c[0])};
+        return true;
+    }
+    if (sym >= BRLAPI_KEY_SYM_FUNCTION && sym < BRLAPI_KEY_SYM_FUNCTION + 12) {
+        key = {Key::Special, VK_F1 + static_cast<int>(sym - BRLAPI_KEY_SYM_FUNCTION)};
+        return true;
+    }
+    struct Named {
+        brlapi_keyCode_t sym;
+        Key key;
+    };
+    static const Named named[] = {
+        {BRLAPI_KEY_SYM_BACKSPACE, {Key::Char, 8}},     {BRLAPI_KEY_SYM_TAB, {Key::Char, 9}},
+        {BRLAPI_KEY_SYM_LINEFEED, {Key::Char, 13}},     {BRLAPI_KEY_SYM_ESCAPE, {Key::Char, 27}},
+        {BRLAPI_KEY_SYM_HOME, {Key::Special, VK_HOME}}, {BRLAPI_KEY_SYM_END, {Key::Special, VK_END}},
+        {BRLAPI_KEY_SYM_LEFT, {Key::Special, VK_LEFT}}, {BRLAPI_KEY_SYM_RIGHT, {Key::Special, VK_RIGHT}},
+        {BRLAPI_KEY_SYM_UP, {Key::Special, VK_UP}},     {BRLAPI_KEY_SYM_DOWN, {Key::Special, VK_DOWN}},
+        {BRLAPI_KEY_SYM_PAGE_UP, {Key::Special, VK_PRIOR}}, {BRLAPI_KEY_SYM_PAGE_DOWN, {Key::Special, VK_NEXT}},
+        {BRLAPI_KEY_SYM_INSERT, {Key::Special, VK_INSERT}}, {BRLAPI_KEY_SYM_DELETE, {Key::Special, VK_DELETE}},
+    };
+    for (const Named& n : named) {
+        if (n.sym == sym) {
+            key = n.key;
+            return true;
+        }
+    }
+    return false;
+}
+
+// One key from the socket without waiting: 1 a key, 0 none, -1 the
+// connection is gone.
+int readOne(Key& key) {
+    auto& s = state();
+    for (;;) {
+        brlapi_keyCode_t code = 0;
+        int got;
+        {
+            NoSigpipe guard;
+            got = brlapi__readKey(s.handle(), 0, &code);
+        }
+        if (got < 0 || s.broken) {
+            lost();
+            return -1;
+        }
+        if (got == 0) return 0;
+        if (translate(code, key)) return 1;
+    }
+}
+
+}  // namespace
+
+void start() {
+    auto& s = state();
+    if (s.wanted) return;
+    s.wanted = true;
+    s.tried = false;
+    connect();
+}
+
+void stop() {
+    auto& s = state();
+    s.wanted = false;
+    s.drop(true);
+}
+
+bool connected() { return state().open; }
+int width() { return state().open ? state().cells : 0; }
+
+void show(const std::string& text, int cursor) {
+    auto& s = state();
+    if (!s.open || s.cells <= 0) return;
+    std::wstring cells = toWide(text);
+    cells.resize(static_cast<std::size_t>(s.cells), L' ');
+    const int at = cursor >= 0 && cursor < s.cells ? cursor + 1 : BRLAPI_CURSOR_OFF;
+    if (cells == s.shownText && at == s.shownCursor) return;
+    int result;
+    {
+        NoSigpipe guard;
+        result = brlapi__writeWText(s.handle(), at, cells.c_str());
+    }
+    if (result < 0 || s.broken) {
+        lost();
+        return;
+    }
+    s.shownText = cells;
+    s.shownCursor = at;
+}
+
+bool readKey(Key& out) {
+    auto& s = state();
+    if (!s.pending.empty()) {
+        out = s.pending.front();
+        s.pending.pop_front();
+        return true;
+    }
+    if (!ensureOpen()) return false;
+    return readOne(out) == 1;
+}
+
+bool wantsPoll() {
+    auto& s = state();
+    if (!s.wanted) return false;
+    if (!s.pending.empty()) return true;
+    if (!s.open) return !s.tried || platform::tickMs() - s.lastTry >= kRetryMs;
+    pollfd p{s.fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
+bool contentWanted() {
+    auto& s = state();
+    if (!s.open || s.cells <= 0 || !s.fresh) return false;
+    s.fresh = false;
+    return true;
+}
+
+bool waitForKey(unsigned milliseconds) {
+    auto& s = state();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (s.pending.empty()) {
+        if (!s.open) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{s.fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        Key key;
+        if (readOne(key) == 1) s.pending.push_back(key);
+    }
+    return true;
+}
+
+void reset() { platform::renewState<State>(); }
+
+}  // namespace platform::braille
