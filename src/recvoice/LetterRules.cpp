@@ -237,20 +237,13 @@ bool isSpelled() {
     return std::all_of(s.begin(), s.end(), [](char c) { return isConsonant(c) || isPause(c); });
 }
 
-bool focusMatches(const Rule& r, int p) {
-    State& st = state();
-    const std::string& s = st.word.text;
-    const int n = static_cast<int>(s.size());
-    for (std::size_t i = 0; i < r.focus.size(); ++i) {
-        const int q = p + static_cast<int>(i);
-        if (q > n || upCase(s[q - 1]) != r.focus[i]) return false;
-    }
-    return true;
+// `up` is the word in capitals, as the focus is written.
+bool focusMatches(const Rule& r, const std::string& up, int p) {
+    const std::size_t len = r.focus.size();
+    return len <= up.size() + 1 - static_cast<std::size_t>(p) && std::memcmp(up.data() + p - 1, r.focus.data(), len) == 0;
 }
 
-bool leftMatches(const Rule& r, int p) {
-    State& st = state();
-    const std::string& s = st.word.text;
+bool leftMatches(const Rule& r, const std::string& s, int p) {
     const int n = static_cast<int>(s.size());
     auto at = [&](int k) -> char { return (k >= 1 && k <= n) ? s[k - 1] : 0; };
     int cur = p - 1;
@@ -289,9 +282,7 @@ bool leftMatches(const Rule& r, int p) {
     return true;
 }
 
-bool rightMatches(const Rule& r, int p) {
-    State& st = state();
-    const std::string& s = st.word.text;
+bool rightMatches(const Rule& r, const std::string& s, int p) {
     const int n = static_cast<int>(s.size());
     auto at = [&](int k) -> char { return (k >= 1 && k <= n) ? s[k - 1] : 0; };
     auto inside = [&](int k) { return k >= 1 && k <= n; };
@@ -332,20 +323,21 @@ bool rightMatches(const Rule& r, int p) {
     return true;
 }
 
-void translateWord(std::string& out) {
-    State& st = state();
+void translateWord(const State& st, std::string& out) {
     const std::string& s = st.word.text;
     const int n = static_cast<int>(s.size());
+    std::string up = s;
+    for (char& c : up) c = upCase(c);
     out += '[';
     int p = 1;
     while (p <= n) {
-        const char c = upCase(s[p - 1]);
+        const char c = up[p - 1];
         std::string output = std::string(" /_") + c;
         const Rule* chosen = nullptr;
         const unsigned char code = static_cast<unsigned char>(c);
         if (code >= 32 && code <= 95) {
             for (const Rule* r = st.lists[code - 32]; r; r = r->next) {
-                if (focusMatches(*r, p) && leftMatches(*r, p) && rightMatches(*r, p)) {
+                if (focusMatches(*r, up, p) && leftMatches(*r, s, p) && rightMatches(*r, s, p)) {
                     chosen = r;
                     break;
                 }
@@ -470,7 +462,7 @@ std::string textToPhonetic(const std::string& text) {
         applyExceptions();
         markStress();
         if (isSpelled()) spellWord(result);
-        else translateWord(result);
+        else translateWord(state(), result);
     }
     return result;
 }
