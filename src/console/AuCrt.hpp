@@ -68,6 +68,9 @@ void pause(std::uint16_t milliseconds);
 void setBrailleMode(int mode);
 int brailleMode();
 void startTone(std::uint16_t frequency);
+// After a sound could not be played: the first time in a run, a line of its
+// own in the window says there is no sound (standard error has the details).
+void showSoundFailure();
 void stopTone();
 
 // The wave player's handler for MM_WOM_DONE (window, device, header address).

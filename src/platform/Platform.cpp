@@ -31,6 +31,7 @@ struct State {
     std::unique_ptr<Backend> backend;
     std::function<std::vector<std::string>()> screenSource;
     bool exited = false;  // the exit handler has run
+    bool soundFailed = false, soundNoticeTaken = false;
 };
 
 State& state() { return moduleState<State>(reset); }
@@ -365,6 +366,25 @@ int waveOutOpen(WaveOut& device, const WaveFormat& format, Window callback) {
         return WAVERR_BADFORMAT;
     return backend().waveOutOpen(device, format, callback);
 }
+void noteSoundFailure(const std::string& device, const std::string& why) {
+    auto& s = state();
+    {
+        std::lock_guard<std::mutex> hold(s.lock);
+        if (s.soundFailed) return;
+        s.soundFailed = true;
+    }
+    std::fprintf(stderr, "Sem som: %s n\xC3\xA3o p\xC3\xB4" "de ser aberto: %s\n", device.c_str(),
+                 why.empty() ? "motivo desconhecido" : why.c_str());
+}
+
+bool takeSoundFailureNotice() {
+    auto& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (!s.soundFailed || s.soundNoticeTaken) return false;
+    s.soundNoticeTaken = true;
+    return true;
+}
+
 int waveOutPrepareHeader(WaveOut device, WaveHeader* h) {
     if (!device) return MMSYSERR_INVALHANDLE;
     if (!h || !h->data) return MMSYSERR_INVALPARAM;

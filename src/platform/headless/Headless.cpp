@@ -264,7 +264,11 @@ public:
     void stopLoopingSound() override { loop_.clear(); }
 
     int waveOutOpen(WaveOut& device, const WaveFormat& f, Window callback) override {
-        if (openResult_) return openResult_;
+        if (openResult_) {
+            if (openResult_ != MMSYSERR_ALLOCATED)
+                noteSoundFailure("o dispositivo de som simulado", "waveOutOpen responde " + std::to_string(openResult_));
+            return openResult_;
+        }
         device = nextDevice_++;
         Device d;
         d.format = f;
