@@ -32,6 +32,7 @@ struct State {
     std::function<std::vector<std::string>()> screenSource;
     bool exited = false;  // the exit handler has run
     bool soundFailed = false, soundNoticeTaken = false;
+    WaveWriteObserver writeObserver = nullptr;
 };
 
 State& state() { return moduleState<State>(reset); }
@@ -402,8 +403,13 @@ int waveOutWrite(WaveOut device, WaveHeader* h) {
     if (!device) return MMSYSERR_INVALHANDLE;
     if (!h || !(h->flags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
     h->flags = (h->flags & ~WHDR_DONE) | WHDR_INQUEUE;
-    return haveBackend() ? backend().waveOutWrite(device, h) : MMSYSERR_INVALHANDLE;
+    const int result = haveBackend() ? backend().waveOutWrite(device, h) : MMSYSERR_INVALHANDLE;
+    if (result == MMSYSERR_NOERROR && state().writeObserver) state().writeObserver();
+    return result;
 }
+void setWaveWriteObserver(WaveWriteObserver observer) { state().writeObserver = observer; }
+bool soundInFlight() { return haveBackend() && backend().soundInFlight(); }
+bool soundAudible() { return haveBackend() && backend().soundAudible(); }
 int waveOutReset(WaveOut device) {
     return device && haveBackend() ? backend().waveOutReset(device) : MMSYSERR_INVALHANDLE;
 }

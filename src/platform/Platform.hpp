@@ -177,6 +177,12 @@ int waveOutClose(WaveOut);
 void noteSoundFailure(const std::string& device, const std::string& why);
 // True once, after the first failure: the caller tells the user in the window.
 bool takeSoundFailureNotice();
+// For the latency meter: called after each block is handed to a device
+// (null: nothing), and whether any device is still sounding.
+using WaveWriteObserver = void (*)();
+void setWaveWriteObserver(WaveWriteObserver observer);
+bool soundInFlight();  // blocks queued, or sound still in a device's buffer
+bool soundAudible();   // sound going out now
 
 // ---------------------------------------------------------------- system
 bool setClipboardText(const std::string& text);       // false: clipboard busy

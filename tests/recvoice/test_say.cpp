@@ -100,6 +100,36 @@ TEST_F(Say, APhoneticFileGivesWhatPhoneticGivesForEachLine) {
     EXPECT_EQ(say("--phonetic-file").code, 2);
 }
 
+TEST_F(Say, TheLatencyMeterCutsEachVoiceAtItsFirstBlockAndSpeaksItsFigures) {
+    // The installed settings and voices; on the virtual clock every figure is 0.
+    std::ifstream in(AURIVA_DATA_DIR "/AURIVA.INI", std::ios::binary);
+    std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(ini.find("SAPI=N"), std::string::npos);
+    write("AURIVA.INI", ini);
+    const std::string recorded = "voz gravada: texto at\xC3\xA9 o som 0 ms, tecla at\xC3\xA9 o sil\xC3\xAAncio 0 ms";
+    Result r = say("--latency");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, recorded + "\n");
+    const std::vector<std::string> measured = soundLog();
+    // The phrase alone, as a user would hear it whole, then the line alone.
+    say("'Teste de lat\xC3\xAAncia da fala.'");
+    const std::vector<std::string> phrase = soundLog();
+    say(quoted(recorded));
+    const std::vector<std::string> spoken = soundLog();
+    ASSERT_GT(phrase.size(), 1u);
+    std::vector<std::string> expected = {phrase[0]};  // the key came after the first block
+    expected.insert(expected.end(), spoken.begin(), spoken.end());
+    EXPECT_EQ(measured, expected);
+
+    // With SAPI=S the synthesizer the settings choose (here the built-in one) is timed too.
+    const std::size_t at = ini.find("SAPI=N");
+    write("AURIVA.INI", ini.replace(at, 6, "SAPI=S"));
+    r = say("--latency");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, recorded + "\ntipo 3 voz 0: texto at\xC3\xA9 o som 0 ms, tecla at\xC3\xA9 o sil\xC3\xAAncio 0 ms\n");
+    EXPECT_EQ(say("--latency demais").code, 2);
+}
+
 TEST_F(Say, UnitsOfATextAndOfAWordList) {
     writeVoice("difones/VOZ", {{"$K", {10, 1}}, {"$A", {10, 2}}, {"$KA", {10, 3}}});
     Result r = say("--units 'ca ce'");

@@ -303,6 +303,11 @@ public:
         d.lastEnd = now_;
         return MMSYSERR_NOERROR;
     }
+    bool soundInFlight() override {
+        for (auto& [id, d] : devices_)
+            if (!d.queue.empty()) return true;
+        return false;
+    }
     int waveOutClose(WaveOut device) override {
         auto it = devices_.find(device);
         if (it == devices_.end()) return MMSYSERR_INVALHANDLE;

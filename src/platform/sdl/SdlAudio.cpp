@@ -144,7 +144,18 @@ void SDLCALL Audio::feed(void* user, Uint8* out, int len) {
             postMessage(s.callback, MM_WOM_DONE, static_cast<WParam>(s.handle), reinterpret_cast<LParam>(h));
         }
     }
+    s.sounding = pos > 0;
     if (pos < len) std::memset(out + pos, s.silence, static_cast<std::size_t>(len - pos));
+}
+
+bool Audio::inFlight(bool audibleOnly) {
+    for (auto& [h, s] : devices_) {
+        SDL_LockAudioDevice(s->id);
+        const bool busy = s->sounding || (!audibleOnly && !s->queue.empty());
+        SDL_UnlockAudioDevice(s->id);
+        if (busy) return true;
+    }
+    return false;
 }
 
 int Audio::open(WaveOut& device, const WaveFormat& f, Window callback) {
@@ -164,6 +175,7 @@ int Audio::open(WaveOut& device, const WaveFormat& f, Window callback) {
         s->handle = next_;
         s->callback = callback;
         s->offset = 0;
+        s->sounding = false;
         SDL_UnlockAudioDevice(s->id);
         SDL_PauseAudioDevice(s->id, 0);
     } else {

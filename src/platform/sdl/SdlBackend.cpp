@@ -446,6 +446,8 @@ public:
     int waveOutWrite(WaveOut d, WaveHeader* h) override { return audio_.write(d, h); }
     int waveOutReset(WaveOut d) override { return audio_.reset(d); }
     int waveOutClose(WaveOut d) override { return audio_.close(d); }
+    bool soundInFlight() override { return audio_.inFlight(false); }
+    bool soundAudible() override { return audio_.inFlight(true); }
     std::pair<int, int> deviceBuffer(WaveOut d) const { return audio_.deviceBuffer(d); }
 
     void stopSound() {
