@@ -18,7 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -36,8 +38,10 @@ bool startOnce() {
     static const bool ready = [] {
         // AuCrt::initialize is left out: it would bind the standard output,
         // which carries the report, to the window.
-        const std::string folder = std::string(AURIVA_DATA_DIR) + "/bench-ttsengine";
-        std::system(("mkdir -p '" + folder + "'").c_str());
+        // A settings folder of its own: the data folder may be shared and is not written.
+        const std::string folder =
+            (std::filesystem::temp_directory_path() / ("bench-ttsengine-" + std::to_string(::getpid()))).string();
+        std::filesystem::create_directories(folder);
         std::ofstream(folder + "/AURIVA.INI") << "[ZANFOTTS]\nMBROLA_DB=" AURIVA_DATA_DIR "/mbrola/nv1\nDIR=" ZANFOTTS_DATA
                                                  "\\\nBASE=portug\n";
         ::setenv("AURIVA_WINDIR", folder.c_str(), 1);

@@ -176,11 +176,13 @@ void writeText(const char* bytes, std::uint16_t count) {
         if (wrote) AuBraille::lineWritten(rowText(c.view.top + c.cursorRow + 1));
         wrote = false;
     };
+    bool beeped = false;
     for (std::uint16_t i = 0; i < count; ++i) {
         auto b = static_cast<unsigned char>(bytes[i]);
         switch (b) {
         case 7:
             platform::beep();
+            beeped = true;
             break;
         case 8:
             if (c.cursorCol > 0) {
@@ -219,6 +221,13 @@ void writeText(const char* bytes, std::uint16_t count) {
     }
     detail::paintRun(span.from, span.to, c.cursorRow);
     lineDone();
+    if (beeped) showSoundFailure();
+}
+
+void showSoundFailure() {
+    if (!platform::takeSoundFailureNotice()) return;
+    const std::string line = "Sem som: o dispositivo de \xE1udio n\xE3o p\xF4" "de ser aberto.\r\n";
+    writeText(cursorColumn() > 1 ? "\r\n" + line : line);
 }
 
 void writeText(const std::string& text) {

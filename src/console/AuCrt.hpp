@@ -76,6 +76,9 @@ void queueSpecialKey(int virtualKey);
 // The character the six-key table gives a pattern (bits 0-5: dots 1-6).
 std::uint8_t brailleCharacter(int dots);
 void startTone(std::uint16_t frequency);
+// After a sound could not be played: the first time in a run, a line of its
+// own in the window says there is no sound (standard error has the details).
+void showSoundFailure();
 void stopTone();
 
 // The wave player's handler for MM_WOM_DONE (window, device, header address).

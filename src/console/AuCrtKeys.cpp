@@ -357,6 +357,7 @@ void startTone(std::uint16_t frequency) {
     buf[position - 1] = 0x80;
     platform::wavefile::writeHeader(buf, static_cast<std::uint32_t>(position - kHeader), kRate, 1, 8, 1);
     playLoopingSound(buf, c.tone.size(), frequency);
+    showSoundFailure();
 }
 
 void stopTone() {

@@ -64,6 +64,10 @@ public:
     virtual int waveOutWrite(WaveOut, WaveHeader*) = 0;
     virtual int waveOutReset(WaveOut) = 0;
     virtual int waveOutClose(WaveOut) = 0;
+    // True while a device still has blocks queued or sound in its buffer;
+    // audible: sound is going out now.
+    virtual bool soundInFlight() { return false; }
+    virtual bool soundAudible() { return soundInFlight(); }
 
     virtual bool setClipboardText(const std::string& text) = 0;
     virtual bool getClipboardText(std::string& out) = 0;

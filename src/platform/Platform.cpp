@@ -42,6 +42,8 @@ struct State {
     std::unique_ptr<Backend> backend;
     std::function<std::vector<std::string>()> screenSource;
     bool exited = false;  // the exit handler has run
+    bool soundFailed = false, soundNoticeTaken = false;
+    WaveWriteObserver writeObserver = nullptr;
 };
 
 State& state() { return moduleState<State>(reset); }
@@ -408,6 +410,25 @@ int waveOutOpen(WaveOut& device, const WaveFormat& format, Window callback) {
         return WAVERR_BADFORMAT;
     return backend().waveOutOpen(device, format, callback);
 }
+void noteSoundFailure(const std::string& device, const std::string& why) {
+    auto& s = state();
+    {
+        std::lock_guard<std::mutex> hold(s.lock);
+        if (s.soundFailed) return;
+        s.soundFailed = true;
+    }
+    std::fprintf(stderr, "Sem som: %s n\xC3\xA3o p\xC3\xB4" "de ser aberto: %s\n", device.c_str(),
+                 why.empty() ? "motivo desconhecido" : why.c_str());
+}
+
+bool takeSoundFailureNotice() {
+    auto& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (!s.soundFailed || s.soundNoticeTaken) return false;
+    s.soundNoticeTaken = true;
+    return true;
+}
+
 int waveOutPrepareHeader(WaveOut device, WaveHeader* h) {
     if (!device) return MMSYSERR_INVALHANDLE;
     if (!h || !h->data) return MMSYSERR_INVALPARAM;
@@ -425,8 +446,13 @@ int waveOutWrite(WaveOut device, WaveHeader* h) {
     if (!device) return MMSYSERR_INVALHANDLE;
     if (!h || !(h->flags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
     h->flags = (h->flags & ~WHDR_DONE) | WHDR_INQUEUE;
-    return haveBackend() ? backend().waveOutWrite(device, h) : MMSYSERR_INVALHANDLE;
+    const int result = haveBackend() ? backend().waveOutWrite(device, h) : MMSYSERR_INVALHANDLE;
+    if (result == MMSYSERR_NOERROR && state().writeObserver) state().writeObserver();
+    return result;
 }
+void setWaveWriteObserver(WaveWriteObserver observer) { state().writeObserver = observer; }
+bool soundInFlight() { return haveBackend() && backend().soundInFlight(); }
+bool soundAudible() { return haveBackend() && backend().soundAudible(); }
 int waveOutReset(WaveOut device) {
     return device && haveBackend() ? backend().waveOutReset(device) : MMSYSERR_INVALHANDLE;
 }

@@ -171,6 +171,18 @@ int waveOutUnprepareHeader(WaveOut, WaveHeader*);
 int waveOutWrite(WaveOut, WaveHeader*);
 int waveOutReset(WaveOut);
 int waveOutClose(WaveOut);
+// A sound that cannot be played. The first in a run is written to standard
+// error ("Sem som: DEVICE não pôde ser aberto: WHY", UTF-8); later ones are
+// not, so a user without a sound card is not flooded.
+void noteSoundFailure(const std::string& device, const std::string& why);
+// True once, after the first failure: the caller tells the user in the window.
+bool takeSoundFailureNotice();
+// For the latency meter: called after each block is handed to a device
+// (null: nothing), and whether any device is still sounding.
+using WaveWriteObserver = void (*)();
+void setWaveWriteObserver(WaveWriteObserver observer);
+bool soundInFlight();  // blocks queued, or sound still in a device's buffer
+bool soundAudible();   // sound going out now
 
 // ---------------------------------------------------------------- system
 bool setClipboardText(const std::string& text);       // false: clipboard busy

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace LetterRules {
@@ -28,9 +30,26 @@ struct Word {
     bool accent = false;
 };
 
+// A rule as the translation tries it: the focus packed into a word, so that
+// the many rules whose focus differs are passed over with one comparison.
+// The contexts' nearest symbols are checked the same way first: a letter
+// beside the focus, or the word's start or end.
+struct Candidate {
+    std::uint64_t focus = 0, mask = 0;
+    std::size_t length = 0;
+    char before = 0, after = 0;            // the letter that must stand there; 0: any
+    bool atStart = false, atEnd = false;  // the focus must begin or end the word
+    const Rule* rule = nullptr;
+};
+
 struct State {
     std::vector<std::unique_ptr<Rule>> rules;  // owns every record
     std::array<Rule*, 64> lists{};            // first focus character 32..95
+    std::array<std::vector<Candidate>, 64> chains;  // each list's chain, in its order
+    // Per chain and the letters before and after a position (0 at the
+    // word's ends): the chain's candidates that letters alone do not rule
+    // out, in the chain's order. Filled as words need them.
+    std::unordered_map<std::uint32_t, std::vector<const Candidate*>> near;
     std::vector<Exception> exceptions;
     Word word;  // the word being translated
 };
@@ -237,20 +256,13 @@ bool isSpelled() {
     return std::all_of(s.begin(), s.end(), [](char c) { return isConsonant(c) || isPause(c); });
 }
 
-bool focusMatches(const Rule& r, int p) {
-    State& st = state();
-    const std::string& s = st.word.text;
-    const int n = static_cast<int>(s.size());
-    for (std::size_t i = 0; i < r.focus.size(); ++i) {
-        const int q = p + static_cast<int>(i);
-        if (q > n || upCase(s[q - 1]) != r.focus[i]) return false;
-    }
-    return true;
+std::uint64_t packed(const char* text, std::size_t length) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, text, std::min<std::size_t>(length, 8));
+    return v;
 }
 
-bool leftMatches(const Rule& r, int p) {
-    State& st = state();
-    const std::string& s = st.word.text;
+bool leftMatches(const Rule& r, const std::string& s, int p) {
     const int n = static_cast<int>(s.size());
     auto at = [&](int k) -> char { return (k >= 1 && k <= n) ? s[k - 1] : 0; };
     int cur = p - 1;
@@ -289,9 +301,7 @@ bool leftMatches(const Rule& r, int p) {
     return true;
 }
 
-bool rightMatches(const Rule& r, int p) {
-    State& st = state();
-    const std::string& s = st.word.text;
+bool rightMatches(const Rule& r, const std::string& s, int p) {
     const int n = static_cast<int>(s.size());
     auto at = [&](int k) -> char { return (k >= 1 && k <= n) ? s[k - 1] : 0; };
     auto inside = [&](int k) { return k >= 1 && k <= n; };
@@ -332,35 +342,62 @@ bool rightMatches(const Rule& r, int p) {
     return true;
 }
 
-void translateWord(std::string& out) {
-    State& st = state();
+const std::vector<const Candidate*>& nearCandidates(State& st, unsigned chain, char before, char after) {
+    const std::uint32_t key = chain << 16 | std::uint32_t(static_cast<unsigned char>(before)) << 8 |
+                              static_cast<unsigned char>(after);
+    auto [it, added] = st.near.try_emplace(key);
+    if (!added) return it->second;
+    for (const Candidate& k : st.chains[chain]) {
+        if (k.length >= 2 && k.rule->focus[1] != after) continue;
+        if (k.atStart ? before != 0 : (k.before && before != k.before)) continue;
+        if (k.length == 1 && (k.atEnd ? after != 0 : (k.after && after != k.after))) continue;
+        it->second.push_back(&k);
+    }
+    return it->second;
+}
+
+void translateWord(State& st, std::string& out) {
     const std::string& s = st.word.text;
     const int n = static_cast<int>(s.size());
+    // The word in capitals, as the focus is written, with room to read a
+    // whole packed word at any position.
+    char up[maxWordLength + 8] = {};
+    for (int i = 0; i < n; ++i) up[i] = upCase(s[i]);
     out += '[';
     int p = 1;
     while (p <= n) {
-        const char c = upCase(s[p - 1]);
-        std::string output = std::string(" /_") + c;
+        const char c = up[p - 1];
         const Rule* chosen = nullptr;
         const unsigned char code = static_cast<unsigned char>(c);
         if (code >= 32 && code <= 95) {
-            for (const Rule* r = st.lists[code - 32]; r; r = r->next) {
-                if (focusMatches(*r, p) && leftMatches(*r, p) && rightMatches(*r, p)) {
-                    chosen = r;
+            const std::uint64_t here = packed(up + p - 1, 8);
+            const std::size_t left = static_cast<std::size_t>(n - p + 1);
+            for (const Candidate* candidate : nearCandidates(st, code - 32u, p > 1 ? up[p - 2] : 0, up[p])) {
+                const Candidate& k = *candidate;
+                if ((here & k.mask) != k.focus || k.length > left) continue;
+                if (k.atStart ? p != 1 : (k.before && (p == 1 || up[p - 2] != k.before))) continue;
+                if (k.atEnd ? k.length != left : (k.after && (k.length == left || up[p - 1 + k.length] != k.after)))
+                    continue;
+                if (leftMatches(*k.rule, s, p) && rightMatches(*k.rule, s, p)) {
+                    chosen = k.rule;
                     break;
                 }
             }
         }
-        if (chosen) output = chosen->output;
+        const std::size_t start = out.size();
+        if (chosen) out += chosen->output;
+        else {
+            out += " /_";
+            out += c;
+        }
         const char original = s[p - 1];
         if (original >= 'A' && original <= 'Z' && isVowel(original)) {
-            for (char& o : output)
-                if (isVowel(o)) {
-                    o = upCase(o);
+            for (std::size_t i = start; i < out.size(); ++i)
+                if (isVowel(out[i])) {
+                    out[i] = upCase(out[i]);
                     break;
                 }
         }
-        out += output;
         p += chosen ? static_cast<int>(chosen->focus.size()) : 1;
         if (p <= n) out += '/';
     }
@@ -383,6 +420,8 @@ void spellWord(std::string& out) {
 void freeLetterRules() {
     State& st = state();
     st.lists.fill(nullptr);
+    for (auto& c : st.chains) c.clear();
+    st.near.clear();
     st.rules.clear();
 }
 
@@ -427,6 +466,25 @@ bool loadLetterRules(const std::string& path) {
         previous = rule.get();
         st.rules.push_back(std::move(rule));
     }
+    for (std::size_t i = 0; i < st.lists.size(); ++i)
+        for (const Rule* r = st.lists[i]; r; r = r->next) {
+            Candidate k;
+            k.length = r->focus.size();  // at most 5
+            k.focus = packed(r->focus.data(), k.length);
+            k.mask = packed("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", k.length);
+            k.rule = r;
+            if (!r->left.empty()) {
+                const char c = r->left.back();
+                if (c == '%') k.atStart = true;
+                else if (!std::strchr("#]_|", c)) k.before = c;
+            }
+            if (!r->right.empty()) {
+                const char c = r->right.front();
+                if (c == '%') k.atEnd = true;
+                else if (!std::strchr("#&*+[\\", c)) k.after = c;
+            }
+            st.chains[i].push_back(k);
+        }
     return true;
 }
 
@@ -470,7 +528,7 @@ std::string textToPhonetic(const std::string& text) {
         applyExceptions();
         markStress();
         if (isSpelled()) spellWord(result);
-        else translateWord(result);
+        else translateWord(state(), result);
     }
     return result;
 }

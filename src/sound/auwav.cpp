@@ -62,7 +62,13 @@ int waveOpenDevice() {
         if (result != platform::MMSYSERR_ALLOCATED || attempt == 100) break;
         AuCrt::pause(100);
     }
-    if (result != platform::MMSYSERR_NOERROR) p.device = 0;
+    if (result != platform::MMSYSERR_NOERROR) {
+        p.device = 0;
+        // A format the device refuses is the caller's; anything else means no sound.
+        if (result == platform::MMSYSERR_ALLOCATED)
+            platform::noteSoundFailure("o dispositivo de som", "est\xC3\xA1 ocupado");
+        if (result != platform::WAVERR_BADFORMAT) AuCrt::showSoundFailure();
+    }
     return result;
 }
 

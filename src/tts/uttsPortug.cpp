@@ -144,6 +144,7 @@ void ApplyLiaison(Lines& list) {
 
 Lines Transcribe(const Lines& patternList) {
     Lines list;
+    list.reserve(patternList.size() * 8);  // a word gives a handful of phonemes
     for (auto& entry : patternList) {
         list.push_back(";" + entry);
         std::string word = uttsPreproc::upperCase(entry.size() > 4 ? entry.substr(4) : std::string());

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace uttsProsodia {
 
@@ -22,7 +24,10 @@ struct State {
     std::vector<TProsodia> patterns;
     int hertz = 230;
     std::array<int, 10> tabHertz{};  // no pitch until a prosody file sets it
-    std::vector<std::string> diphones;  // lower case, sorted
+    std::unordered_set<std::string> diphones;  // lower case
+    // The first duration of each phoneme name, made when first asked for.
+    std::unordered_map<std::string, int> durationOf;
+    bool durationsIndexed = false;
     std::string lastPhoneme;  // carried from one call of TimeAndPitch to the next
     // Per call of TimeAndPitch.
     std::string previous = "_";
@@ -85,6 +90,7 @@ bool eachEntry(const std::vector<std::string>& lines, std::size_t i, const std::
 bool LoadProsody(const std::string& file) {
     State& st = state();
     st.durations.clear();
+    st.durationsIndexed = false;
     st.keys.clear();
     st.patterns.clear();
     st.hertz = 230;
@@ -220,21 +226,19 @@ bool LoadDiphoneList(const std::string& file) {
         if (i < line.size()) ++i;
         while (i < line.size() && !isPhonemeChar(static_cast<unsigned char>(line[i]))) ++i;
         std::string second = run();
-        st.diphones.push_back(lowerAscii(first + "-" + second));
+        st.diphones.insert(lowerAscii(first + "-" + second));
     }
-    std::sort(st.diphones.begin(), st.diphones.end());
     return true;
 }
 
 void FreeDiphoneList() {
     State& st = state();
-    st.diphones.clear();
-    st.diphones.shrink_to_fit();
+    st.diphones = {};
 }
 
 bool HasDiphone(const std::string& pair) {
     State& st = state();
-    return std::binary_search(st.diphones.begin(), st.diphones.end(), lowerAscii(pair));
+    return st.diphones.count(lowerAscii(pair)) != 0;
 }
 
 std::string NextToken(const std::string& text, std::size_t& p, bool& punctuation) {
@@ -312,9 +316,13 @@ Lines AssignPatterns(const Lines& tokenList) {
 
 int DurationOf(const std::string& name) {
     State& st = state();
-    for (auto& d : st.durations)
-        if (d.phoneme == name) return d.duration;
-    return 100;
+    if (!st.durationsIndexed) {
+        st.durationOf.clear();
+        for (auto& d : st.durations) st.durationOf.try_emplace(d.phoneme, d.duration);
+        st.durationsIndexed = true;
+    }
+    const auto it = st.durationOf.find(name);
+    return it == st.durationOf.end() ? 100 : it->second;
 }
 
 std::optional<std::string> PitchTarget(int& markState, const std::string& pattern, bool endFlag, double pitchFactor) {

@@ -1,5 +1,7 @@
 #include "RecvoiceFixture.hpp"
 
+#include "platform/Platform.hpp"
+
 #include <cstdio>
 
 namespace {
@@ -60,6 +62,72 @@ TEST_F(Say, PhoneticStringsFromTheInstalledOrNamedFiles) {
     EXPECT_EQ(say("--phonetic --rules " + path("outras.rgr") + " casa").out, "[ /_K/ /_A/ /_Z/ /_A]\n");
     EXPECT_EQ(say("--phonetic 'a\tb'").out, "[a][ /_\x01][ /_b]\n");
     EXPECT_EQ(say("--phonetic --rules " + path("nada.rgr") + " casa").code, 1);
+}
+
+// The shell form of one argument.
+std::string quoted(const std::string& text) {
+    std::string q = "'";
+    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+TEST_F(Say, APhoneticFileGivesWhatPhoneticGivesForEachLine) {
+    // The shipped rules and dictionary, so that the lines exercise many rules.
+    const std::string files = " --rules " AURIVA_SOURCE_DIR "/data/som/difones/regras.rgr --exceptions "
+                              AURIVA_SOURCE_DIR "/data/som/difones/portug.exc ";
+    const std::vector<std::string> lines = {
+        "Casas caem",  "\xC3\xA9",        "a\tb",   "",          "A\xC3\xA7\xC3\xA3o d'\xC3\xA1gua",
+        "S\xC3\xA3o Paulo, 2026!", "WWW y Yara", "  espa\xC3\xA7os  ", "\xE2\x82\xAC 5", "r\xC3\xA1pido-ponto.",
+        "pneum\xC3\xA1tico", "anticonstitucionalissimamente"};
+    std::string expected, utf8, cp1252;
+    for (const std::string& line : lines) {
+        const Result one = say("--phonetic" + files + quoted(line));
+        ASSERT_EQ(one.code, 0) << line;
+        expected += one.out;
+        utf8 += line + "\r\n";
+        cp1252 += platform::utf8ToCp1252(line) + "\n";
+    }
+    write("utf8.txt", utf8);
+    write("cp1252.txt", cp1252.substr(0, cp1252.size() - 1));  // the last line without its end
+    for (const char* name : {"utf8.txt", "cp1252.txt"}) {
+        const Result r = say("--phonetic-file" + files + path(name));
+        EXPECT_EQ(r.code, 0) << name;
+        EXPECT_EQ(r.out, expected) << name;
+    }
+    write("vazio.txt", "");
+    EXPECT_EQ(say("--phonetic-file " + path("vazio.txt")).out, "");
+    EXPECT_EQ(say("--phonetic-file " + path("nada.txt")).code, 1);
+    EXPECT_EQ(say("--phonetic-file").code, 2);
+}
+
+TEST_F(Say, TheLatencyMeterCutsEachVoiceAtItsFirstBlockAndSpeaksItsFigures) {
+    // The installed settings and voices; on the virtual clock every figure is 0.
+    std::ifstream in(AURIVA_DATA_DIR "/AURIVA.INI", std::ios::binary);
+    std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(ini.find("SAPI=N"), std::string::npos);
+    write("AURIVA.INI", ini);
+    const std::string recorded = "voz gravada: texto at\xC3\xA9 o som 0 ms, tecla at\xC3\xA9 o sil\xC3\xAAncio 0 ms";
+    Result r = say("--latency");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, recorded + "\n");
+    const std::vector<std::string> measured = soundLog();
+    // The phrase alone, as a user would hear it whole, then the line alone.
+    say("'Teste de lat\xC3\xAAncia da fala.'");
+    const std::vector<std::string> phrase = soundLog();
+    say(quoted(recorded));
+    const std::vector<std::string> spoken = soundLog();
+    ASSERT_GT(phrase.size(), 1u);
+    std::vector<std::string> expected = {phrase[0]};  // the key came after the first block
+    expected.insert(expected.end(), spoken.begin(), spoken.end());
+    EXPECT_EQ(measured, expected);
+
+    // With SAPI=S the synthesizer the settings choose (here the built-in one) is timed too.
+    const std::size_t at = ini.find("SAPI=N");
+    write("AURIVA.INI", ini.replace(at, 6, "SAPI=S"));
+    r = say("--latency");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, recorded + "\ntipo 3 voz 0: texto at\xC3\xA9 o som 0 ms, tecla at\xC3\xA9 o sil\xC3\xAAncio 0 ms\n");
+    EXPECT_EQ(say("--latency demais").code, 2);
 }
 
 TEST_F(Say, UnitsOfATextAndOfAWordList) {

@@ -59,9 +59,40 @@ TEST_F(Player, ABusyDeviceIsTriedAHundredTimesTenthsOfASecondApart) {
     std::uint8_t data[300] = {};
     platform::headless::setWaveOpenResult(platform::MMSYSERR_ALLOCATED);
     const auto start = nowMs();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(auwav::wavePlayBuffer(data, sizeof data, 11025, 8, 1), platform::MMSYSERR_ALLOCATED);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Sem som: o dispositivo de som n\xC3\xA3o p\xC3\xB4" "de ser aberto: est\xC3\xA1 ocupado\n");
     EXPECT_EQ(nowMs() - start, 9900u);
     EXPECT_TRUE(soundLog().empty());
+}
+
+TEST_F(Player, TheFirstSoundThatCannotBePlayedIsShownOnceInTheWindow) {
+    std::uint8_t data[300] = {};
+    AuCrt::writeText("Nome do arquivo: ");
+    platform::headless::setWaveOpenResult(platform::MMSYSERR_NODRIVER);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(auwav::wavePlayBuffer(data, sizeof data, 11025, 8, 1), platform::MMSYSERR_NODRIVER);
+    AuCrt::startTone(440);
+    EXPECT_EQ(auwav::wavePlayFile(write("a.wav", wave(22050, 16, 1, Bytes(600, 0)))), platform::MMSYSERR_NODRIVER);
+    // Standard error names the device and why, once.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Sem som: o dispositivo de som simulado n\xC3\xA3o p\xC3\xB4" "de ser aberto: waveOutOpen responde 6\n");
+    const std::string line = "Sem som: o dispositivo de \xE1udio n\xE3o p\xF4" "de ser aberto.";
+    EXPECT_EQ(AuCrt::rowText(1).substr(0, 17), "Nome do arquivo: ");
+    EXPECT_EQ(AuCrt::rowText(2).substr(0, line.size()), line);
+    EXPECT_EQ(AuCrt::rowText(3).find_first_not_of(' '), std::string::npos);
+    EXPECT_EQ(AuCrt::cursorRow(), 3);
+    EXPECT_EQ(AuCrt::cursorColumn(), 1);
+}
+
+TEST_F(Player, SoundsThatPlayShowNothing) {
+    std::uint8_t data[300] = {};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(auwav::wavePlayBuffer(data, sizeof data, 11025, 8, 1), 0);
+    AuCrt::writeText("\a");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(AuCrt::cursorRow(), 1);
 }
 
 TEST_F(Player, StopSilencesAtOnce) {

@@ -21,5 +21,6 @@ std::vector<Command> speakCommands();
 std::vector<Command> ttsCommands();
 std::vector<Command> ttsEngineCommands();
 std::vector<Command> configCommands();
+std::vector<Command> latencyCommands();
 
 }  // namespace say

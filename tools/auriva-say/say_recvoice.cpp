@@ -74,6 +74,40 @@ int phonetic(const std::vector<std::string>& args) {
     return 0;
 }
 
+// One transcription a line of FILE, in order; each line is what --phonetic
+// writes for that line as its text. Written in large pieces, as a word list
+// of a few hundred thousand lines is what this is for.
+int phoneticFile(const std::vector<std::string>& args) {
+    Options o = parse(args, false);
+    if (o.ok && o.rest.size() != 1) {
+        std::fprintf(stderr, "auriva-say: --phonetic-file precisa de um arquivo\n");
+        return 2;
+    }
+    if (!o.ok || !loadRules(o)) return 1;
+    auto text = platform::readTextFile(platform::utf8ToCp1252(o.rest[0]));
+    if (!text) {
+        std::fprintf(stderr, "auriva-say: n\xC3\xA3o foi poss\xC3\xADvel ler %s\n", o.rest[0].c_str());
+        return 1;
+    }
+    std::string out;
+    bool written = true;
+    auto flush = [&] {
+        if (!out.empty() && std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) written = false;
+        out.clear();
+    };
+    for (const std::string& line : platform::splitLines(*text)) {
+        out += platform::cp1252ToUtf8(LetterRules::textToPhonetic(line));
+        out += '\n';
+        if (out.size() >= (1u << 16)) flush();
+    }
+    flush();
+    if (std::fflush(stdout) != 0 || !written) {
+        std::fprintf(stderr, "auriva-say: n\xC3\xA3o foi poss\xC3\xADvel escrever a sa\xC3\xAD" "da\n");
+        return 1;
+    }
+    return 0;
+}
+
 bool number(const std::string& text, long long low, long long high, long long& value) {
     if (text.empty() || text.size() > 10) return false;
     value = 0;
@@ -238,6 +272,9 @@ std::vector<say::Command> say::recvoiceCommands() {
         {"--phonetic",
          "--phonetic [--rules ARQ] [--exceptions ARQ] TEXTO...  escreve a transcri\xC3\xA7\xC3\xA3o fon\xC3\xA9tica",
          phonetic},
+        {"--phonetic-file",
+         "--phonetic-file [--rules ARQ] [--exceptions ARQ] ARQ  o mesmo para cada linha de um arquivo",
+         phoneticFile},
         {"--words", "--words N           escreve o n\xC3\xBAmero por extenso", words},
         {"--time", "--time HH:MM        fala a hora", timeCommand},
         {"--date", "--date AAAA-MM-DD   fala a data", dateCommand},

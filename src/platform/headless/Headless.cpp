@@ -265,7 +265,11 @@ public:
     void stopLoopingSound() override { loop_.clear(); }
 
     int waveOutOpen(WaveOut& device, const WaveFormat& f, Window callback) override {
-        if (openResult_) return openResult_;
+        if (openResult_) {
+            if (openResult_ != MMSYSERR_ALLOCATED)
+                noteSoundFailure("o dispositivo de som simulado", "waveOutOpen responde " + std::to_string(openResult_));
+            return openResult_;
+        }
         device = nextDevice_++;
         Device d;
         d.format = f;
@@ -299,6 +303,11 @@ public:
         }
         d.lastEnd = now_;
         return MMSYSERR_NOERROR;
+    }
+    bool soundInFlight() override {
+        for (auto& [id, d] : devices_)
+            if (!d.queue.empty()) return true;
+        return false;
     }
     int waveOutClose(WaveOut device) override {
         auto it = devices_.find(device);

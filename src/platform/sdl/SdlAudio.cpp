@@ -1,14 +1,74 @@
 #include "SdlAudio.hpp"
 
+#include "platform/ModuleState.hpp"
 #include "platform/WaveFile.hpp"
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 namespace platform::sdl {
 
+void resetAlsaNotes();
+
 namespace {
+
+// ALSA writes its complaints (no card, no such device) straight to standard
+// error; they are kept here instead, and the last one explains a failure.
+struct AlsaNotes {
+    std::mutex lock;
+    std::string last;
+};
+AlsaNotes& alsaNotes() { return moduleState<AlsaNotes>(resetAlsaNotes); }
+
+extern "C" void keepAlsaNote(const char*, int, const char*, int, const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    AlsaNotes& n = alsaNotes();
+    std::lock_guard<std::mutex> hold(n.lock);
+    n.last = text;
+}
+
+std::string lastAlsaNote() {
+    AlsaNotes& n = alsaNotes();
+    std::lock_guard<std::mutex> hold(n.lock);
+    return n.last;
+}
+
+// SDL loads ALSA itself when it tries that driver; loading it first (the
+// same library, so the same instance) lets its error handler be set.
+void quietAlsa() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa) return;  // no ALSA: nothing to quiet; the handle stays open otherwise
+    auto setHandler = reinterpret_cast<int (*)(Handler)>(::dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler) setHandler(&keepAlsaNote);
+}
+
+// The device the failure was about, and why, for standard error.
+void noteFailure(bool started) {
+    std::string device = "o dispositivo de \xC3\xA1udio padr\xC3\xA3o (SDL";
+    const char* driver = started ? SDL_GetCurrentAudioDriver() : nullptr;
+    if (driver) device += std::string(", driver ") + driver;
+    else if (const char* asked = std::getenv("SDL_AUDIODRIVER"); asked && *asked)
+        device += std::string(", SDL_AUDIODRIVER=") + asked;
+    device += ")";
+    std::string why = SDL_GetError();
+    if (!started && why.empty()) why = "nenhum driver de \xC3\xA1udio do SDL p\xC3\xB4" "de come\xC3\xA7" "ar";
+    const std::string alsa = lastAlsaNote();
+    if (!alsa.empty() && (!driver || std::strcmp(driver, "alsa") == 0)) why += (why.empty() ? "" : "; ALSA: ") + alsa;
+    noteSoundFailure(device, why);
+}
 
 bool goodFormat(int rate, int bits, int channels) {
     return (bits == 8 || bits == 16) && channels >= 1 && channels <= 2 && rate >= 1000 && rate <= 192000;
@@ -31,7 +91,9 @@ void Audio::closeAll() {
 
 bool Audio::init() {
     if (initState_ == 0) {
+        quietAlsa();
         initState_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 ? 1 : -1;
+        if (initState_ < 0) noteFailure(false);
     }
     return initState_ > 0;
 }
@@ -82,7 +144,18 @@ void SDLCALL Audio::feed(void* user, Uint8* out, int len) {
             postMessage(s.callback, MM_WOM_DONE, static_cast<WParam>(s.handle), reinterpret_cast<LParam>(h));
         }
     }
+    s.sounding = pos > 0;
     if (pos < len) std::memset(out + pos, s.silence, static_cast<std::size_t>(len - pos));
+}
+
+bool Audio::inFlight(bool audibleOnly) {
+    for (auto& [h, s] : devices_) {
+        SDL_LockAudioDevice(s->id);
+        const bool busy = s->sounding || (!audibleOnly && !s->queue.empty());
+        SDL_UnlockAudioDevice(s->id);
+        if (busy) return true;
+    }
+    return false;
 }
 
 int Audio::open(WaveOut& device, const WaveFormat& f, Window callback) {
@@ -102,6 +175,7 @@ int Audio::open(WaveOut& device, const WaveFormat& f, Window callback) {
         s->handle = next_;
         s->callback = callback;
         s->offset = 0;
+        s->sounding = false;
         SDL_UnlockAudioDevice(s->id);
         SDL_PauseAudioDevice(s->id, 0);
     } else {
@@ -115,7 +189,10 @@ int Audio::open(WaveOut& device, const WaveFormat& f, Window callback) {
             idle_.clear();
             ok = start(*s, rate, bits, channels);
         }
-        if (!ok) return MMSYSERR_NODRIVER;
+        if (!ok) {
+            noteFailure(true);
+            return MMSYSERR_NODRIVER;
+        }
     }
     device = next_++;
     devices_[device] = std::move(s);
@@ -188,7 +265,10 @@ void Audio::playLoop(const std::uint8_t* image, std::size_t size) {
     auto s = std::make_unique<Stream>();
     s->sound.assign(image + wave.data.offset, image + wave.data.offset + wave.data.bytes);
     s->looping = true;
-    if (!start(*s, rate, bits, channels)) return;
+    if (!start(*s, rate, bits, channels)) {
+        noteFailure(true);
+        return;
+    }
     loop_ = std::move(s);
 }
 
@@ -213,7 +293,10 @@ void Audio::beep() {
         s->sound[2 * i] = static_cast<std::uint8_t>(v & 0xFF);
         s->sound[2 * i + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
     }
-    if (!start(*s, rate, 16, 1)) return;
+    if (!start(*s, rate, 16, 1)) {
+        noteFailure(true);
+        return;
+    }
     beep_ = std::move(s);
 }
 
@@ -223,5 +306,7 @@ void Audio::idle() {
         beep_.reset();
     }
 }
+
+void resetAlsaNotes() { renewState<AlsaNotes>(); }
 
 }  // namespace platform::sdl

@@ -34,6 +34,9 @@ public:
     // From the event loop: lets go of a beep that has ended.
     void idle();
 
+    // Whether an open stream's last buffer had sound, or (not audibleOnly)
+    // it has blocks queued.
+    bool inFlight(bool audibleOnly);
     // The buffer the SDL device was opened with (samples, rate); 0 when none.
     std::pair<int, int> deviceBuffer(WaveOut) const;
 
@@ -49,6 +52,7 @@ private:
         std::vector<std::uint8_t> sound;
         bool looping = false;
         std::atomic<bool> finished{false};
+        std::atomic<bool> sounding{false};  // the last buffer filled held sound
         int samples = 0, rate = 0, bits = 0, channels = 0;
     };
 

@@ -18,6 +18,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -53,9 +54,22 @@ SDL_Surface* newCanvas(int w, int h) {
 
 std::uint32_t packRgb(Rgb c) { return (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b; }
 
+// The SDL window is made when the program first waits (for a key, for its
+// sound to end), or at the latest kRealizeMs after it was asked for: making
+// it takes longer than anything else at start-up, and the first prompt can
+// be heard meanwhile. Until then the window is its canvas and what it was
+// asked to be.
+constexpr std::uint64_t kRealizeMs = 200;
+
 struct NativeWindow {
     SDL_Window* window = nullptr;
     SDL_Surface* canvas = nullptr;
+    bool realized = false;
+    std::string title;
+    int x = 0, y = 0;
+    std::uint64_t askedAt = 0;
+    bool showAsked = false, maximizeAsked = false;
+    MinMaxInfo limits{};
     Rect dirty;
     bool focus = false;
     bool caretExists = false, caretShown = false;
@@ -96,6 +110,9 @@ public:
     // ------------------------------------------------------------ events
     void poll() override {
         audio_.idle();
+        const std::uint64_t now = SDL_GetTicks64();
+        for (auto& [id, nw] : wins_)
+            if (!nw.realized && now - nw.askedAt >= kRealizeMs) realize(id, nw);
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == wakeType_) {
@@ -117,7 +134,10 @@ public:
     }
 
     void wait() override {
-        for (auto& [id, nw] : wins_) flush(nw);
+        for (auto& [id, nw] : wins_) {
+            realize(id, nw);
+            flush(nw);
+        }
         if (!pending_.empty()) return;
         SDL_WaitEventTimeout(nullptr, 100);
     }
@@ -134,32 +154,27 @@ public:
         NativeWindow nw;
         // Centred on the screen; a window larger than the screen starts at its
         // top-left corner, so that the first columns, where text begins, show.
-        int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+        nw.x = SDL_WINDOWPOS_CENTERED;
+        nw.y = SDL_WINDOWPOS_CENTERED;
         SDL_Rect usable;
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-            x = usable.x + std::max(0, (usable.w - width) / 2);
-            y = usable.y + std::max(0, (usable.h - height) / 2);
+            nw.x = usable.x + std::max(0, (usable.w - width) / 2);
+            nw.y = usable.y + std::max(0, (usable.h - height) / 2);
         }
-        nw.window = SDL_CreateWindow(cp1252ToUtf8(title).c_str(), x, y, std::max(1, width), std::max(1, height),
-                                     SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+        nw.title = title;
+        nw.askedAt = SDL_GetTicks64();
         nw.canvas = newCanvas(width, height);
-        if (nw.window) bySdl_[SDL_GetWindowID(nw.window)] = w;
         wins_[w] = nw;
     }
 
     void setSizeLimits(Window w, const MinMaxInfo& info) override {
         auto* nw = find(w);
-        if (!nw || !nw->window) return;
-        if (info.minTrackSize.x > 0 && info.minTrackSize.y > 0)
-            SDL_SetWindowMinimumSize(nw->window, info.minTrackSize.x, info.minTrackSize.y);
-        if (info.maxTrackSize.x > 0 && info.maxTrackSize.y > 0) {
-            SDL_SetWindowMaximumSize(nw->window, info.maxTrackSize.x, info.maxTrackSize.y);
-            int cw = nw->canvas ? nw->canvas->w : 0, ch = nw->canvas ? nw->canvas->h : 0;
-            int fw = std::min(cw, info.maxTrackSize.x), fh = std::min(ch, info.maxTrackSize.y);
-            if (fw != cw || fh != ch) {
-                SDL_SetWindowSize(nw->window, fw, fh);
-                resizeCanvas(*nw, fw, fh);
-            }
+        if (!nw) return;
+        nw->limits = info;
+        if (nw->realized) applyLimits(*nw);
+        else if (info.maxTrackSize.x > 0 && info.maxTrackSize.y > 0 && nw->canvas) {
+            const int fw = std::min(nw->canvas->w, info.maxTrackSize.x), fh = std::min(nw->canvas->h, info.maxTrackSize.y);
+            resizeCanvas(*nw, fw, fh);
         }
     }
 
@@ -176,7 +191,14 @@ public:
 
     void showNativeWindow(Window w, bool maximized) override {
         auto* nw = find(w);
-        if (!nw || !nw->window) return;
+        if (!nw) return;
+        if (!nw->realized) {
+            nw->showAsked = true;
+            nw->maximizeAsked = maximized;
+            nw->dirty = nw->bounds();
+            return;
+        }
+        if (!nw->window) return;
         SDL_ShowWindow(nw->window);
         if (maximized) SDL_MaximizeWindow(nw->window);
         SDL_RaiseWindow(nw->window);
@@ -184,7 +206,10 @@ public:
     }
 
     void setNativeTitle(Window w, const std::string& title) override {
-        if (auto* nw = find(w); nw && nw->window) SDL_SetWindowTitle(nw->window, cp1252ToUtf8(title).c_str());
+        auto* nw = find(w);
+        if (!nw) return;
+        nw->title = title;
+        if (nw->window) SDL_SetWindowTitle(nw->window, cp1252ToUtf8(title).c_str());
     }
 
     bool isActive(Window w) override {
@@ -195,7 +220,7 @@ public:
     Rect nativeWindowRect(Window w) override {
         auto* nw = find(w);
         if (!nw) return {};
-        int x = 0, y = 0;
+        int x = nw->realized ? 0 : nw->x, y = nw->realized ? 0 : nw->y;
         if (nw->window) SDL_GetWindowPosition(nw->window, &x, &y);
         Rect b = nw->bounds();
         return {x, y, x + b.right, y + b.bottom};
@@ -256,6 +281,12 @@ public:
             if (gx >= clip.right) break;
             if (gx + cw <= clip.left) continue;
             const std::uint8_t* g = cf->glyph(static_cast<unsigned char>(bytes[i]));
+            if (cf->blank(static_cast<unsigned char>(bytes[i]))) {
+                const int from = std::max(gx, clip.left), to = std::min(gx + cw, clip.right);
+                for (int r = std::max(0, clip.top - y); r < ch && y + r < clip.bottom; ++r)
+                    std::fill(row(s, y + r) + from, row(s, y + r) + to, lut[0]);
+                continue;
+            }
             for (int r = std::max(0, clip.top - y); r < ch && y + r < clip.bottom; ++r) {
                 std::uint32_t* px = row(s, y + r);
                 const std::uint8_t* gr = g + std::size_t(r) * cw;
@@ -415,6 +446,8 @@ public:
     int waveOutWrite(WaveOut d, WaveHeader* h) override { return audio_.write(d, h); }
     int waveOutReset(WaveOut d) override { return audio_.reset(d); }
     int waveOutClose(WaveOut d) override { return audio_.close(d); }
+    bool soundInFlight() override { return audio_.inFlight(false); }
+    bool soundAudible() override { return audio_.inFlight(true); }
     std::pair<int, int> deviceBuffer(WaveOut d) const { return audio_.deviceBuffer(d); }
 
     void stopSound() {
@@ -473,6 +506,7 @@ public:
     }
     std::uint32_t sdlId(Window w) {
         auto* nw = find(w);
+        if (nw) realize(w, *nw);
         return nw && nw->window ? SDL_GetWindowID(nw->window) : 0;
     }
     Rgb pixel(Window w, int x, int y) {
@@ -499,6 +533,37 @@ private:
         return stock_.get();
     }
 
+    void realize(Window w, NativeWindow& nw) {
+        if (nw.realized) return;
+        nw.realized = true;
+        const int width = nw.canvas ? nw.canvas->w : 1, height = nw.canvas ? nw.canvas->h : 1;
+        nw.window = SDL_CreateWindow(cp1252ToUtf8(nw.title).c_str(), nw.x, nw.y, width, height,
+                                     SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+        if (!nw.window) return;
+        bySdl_[SDL_GetWindowID(nw.window)] = w;
+        applyLimits(nw);
+        if (nw.showAsked) showNativeWindow(w, nw.maximizeAsked);
+        // What was drawn meanwhile is on the canvas: the new window shows it.
+        nw.dirty = nw.bounds();
+        flush(nw);
+    }
+
+    void applyLimits(NativeWindow& nw) {
+        const MinMaxInfo& info = nw.limits;
+        if (!nw.window) return;
+        if (info.minTrackSize.x > 0 && info.minTrackSize.y > 0)
+            SDL_SetWindowMinimumSize(nw.window, info.minTrackSize.x, info.minTrackSize.y);
+        if (info.maxTrackSize.x > 0 && info.maxTrackSize.y > 0) {
+            SDL_SetWindowMaximumSize(nw.window, info.maxTrackSize.x, info.maxTrackSize.y);
+            int cw = nw.canvas ? nw.canvas->w : 0, ch = nw.canvas ? nw.canvas->h : 0;
+            int fw = std::min(cw, info.maxTrackSize.x), fh = std::min(ch, info.maxTrackSize.y);
+            if (fw != cw || fh != ch) {
+                SDL_SetWindowSize(nw.window, fw, fh);
+                resizeCanvas(nw, fw, fh);
+            }
+        }
+    }
+
     void resizeCanvas(NativeWindow& nw, int w, int h) {
         if (nw.canvas && nw.canvas->w == w && nw.canvas->h == h) return;
         SDL_Surface* c = newCanvas(w, h);
@@ -516,6 +581,7 @@ private:
 
     // Puts what changed on the screen, with the caret over it.
     void flush(NativeWindow& nw) {
+        if (!nw.realized) return;  // what changed waits for the window
         Rect caret = nw.caretShown ? nw.caretRect() : Rect{};
         Rect r = intersect(nw.bounds(), unite(unite(nw.dirty, nw.caretDrawn), caret));
         nw.dirty = {};
@@ -647,12 +713,18 @@ std::unique_ptr<Backend> makeSdlBackend(std::string& why) {
         why = "nem DISPLAY nem WAYLAND_DISPLAY está definida";
         return nullptr;
     }
+    sdl::prepareFonts();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         why = SDL_GetError();
         if (why.empty()) why = "o SDL não iniciou o vídeo";
         return nullptr;
     }
     const char* drv = SDL_GetCurrentVideoDriver();
+    // On X11 the window's surface is shared memory put on the screen as it
+    // is; SDL would otherwise make an OpenGL context and texture for it, the
+    // slowest step of start-up. Wayland has no such surface: SDL keeps its own way there.
+    if (drv && std::strcmp(drv, "x11") == 0 && !given("SDL_FRAMEBUFFER_ACCELERATION"))
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!driverAsked && drv && (std::strcmp(drv, "offscreen") == 0 || std::strcmp(drv, "dummy") == 0)) {
         // SDL stays as it is: the program ends at once, and quitting here
         // would only strand what SDL's D-Bus connection holds.
@@ -666,7 +738,7 @@ std::unique_ptr<Backend> makeSdlBackend(std::string& why) {
         return nullptr;
     }
     // Typed text arrives composed (dead keys, input methods).
-    SDL_StartTextInput();
+
     return std::make_unique<SdlBackend>(wake);
 }
 

@@ -1,5 +1,6 @@
 #include "SdlFonts.hpp"
 
+#include "../ModuleState.hpp"
 #include "../Names.hpp"
 
 #include <fontconfig/fontconfig.h>
@@ -8,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 namespace platform::sdl {
 
@@ -76,11 +78,37 @@ int fitSize(TTF_Font* f, int height) {
 
 }  // namespace
 
+namespace {
+
+struct Preparation {
+    std::thread worker;
+    ~Preparation() {
+        if (worker.joinable()) worker.join();
+    }
+};
+Preparation& preparation() { return moduleState<Preparation>(resetFontPreparation); }
+
+void fontsPrepared() {
+    Preparation& p = preparation();
+    if (p.worker.joinable()) p.worker.join();
+}
+
+}  // namespace
+
+void prepareFonts() {
+    Preparation& p = preparation();
+    if (p.worker.joinable()) return;
+    p.worker = std::thread([] { FcInit(); });
+}
+
+void resetFontPreparation() { renewState<Preparation>(); }
+
 CellFont::~CellFont() {
     if (ttf_) TTF_CloseFont(ttf_);
 }
 
 std::unique_ptr<CellFont> CellFont::open(const std::string& face, int height, int width, int weight) {
+    fontsPrepared();
     if (!TTF_WasInit() && TTF_Init() != 0) return nullptr;
     bool bold = weight >= 600;
     std::string want = cp1252ToUtf8(face);
@@ -148,7 +176,10 @@ FontMetrics CellFont::metrics() const {
 
 const std::uint8_t* CellFont::glyph(unsigned char byte) {
     auto& g = glyphs_[byte];
-    if (g.empty()) render(byte, g);
+    if (g.empty()) {
+        render(byte, g);
+        blank_[byte] = std::all_of(g.begin(), g.end(), [](std::uint8_t a) { return a == 0; });
+    }
     return g.data();
 }
 

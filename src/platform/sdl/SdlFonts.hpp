@@ -13,6 +13,11 @@
 
 namespace platform::sdl {
 
+// Fontconfig reads its configuration and caches on a thread of its own
+// while SDL starts; the first font opened waits for it.
+void prepareFonts();
+void resetFontPreparation();
+
 // Used when the requested face is missing or not monospaced.
 inline constexpr const char* kFallbackFamily = "DejaVu Sans Mono";
 
@@ -30,6 +35,11 @@ public:
     int cellHeight() const { return height_; }
     // cellWidth() × cellHeight() coverage values (0 background, 255 ink).
     const std::uint8_t* glyph(unsigned char byte);
+    // True when the byte's glyph has no ink (a space): drawn as a fill.
+    bool blank(unsigned char byte) {
+        glyph(byte);
+        return blank_[byte];
+    }
 
 private:
     CellFont() = default;
@@ -39,6 +49,7 @@ private:
     std::string face_, file_;
     int height_ = 0, cellWidth_ = 0, naturalWidth_ = 0, ascent_ = 0;
     std::array<std::vector<std::uint8_t>, 256> glyphs_;
+    std::array<bool, 256> blank_{};
 };
 
 }  // namespace platform::sdl
