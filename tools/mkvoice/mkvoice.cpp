@@ -34,6 +34,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr unsigned kRate = 11025;
+// Sentences of the joined units measure this much below the units taken all
+// together (word pauses and the cut ends of unstressed units).
+constexpr double kVoiceOffsetDb = 0.0;
 
 std::string arg(const std::map<std::string, std::string>& opts, const std::string& key) {
     auto it = opts.find(key);
@@ -280,12 +283,16 @@ bool synthUnit(const std::string& name, const std::vector<const Sound*>& sounds,
         n -= frame;
     }
     cut.resize(std::min(cut.size(), n + frame));
-    // Short fades, so units join without clicks.
-    const std::size_t fade = std::min<std::size_t>(cut.size() / 4, kRate / 500);
-    for (std::size_t i = 0; i < fade; ++i) {
-        const float g = float(i) / fade;
-        cut[i] *= g;
-        cut[cut.size() - 1 - i] *= g;
+    // Ends at zero crossings with short fades, so units join without clicks.
+    soundgen::edgesAtZero(cut, kRate, 2.0);
+    if (sounds.front()->stop) {
+        // A burst out of the closure's silence would start at full level: it
+        // grows over 1.5 ms instead.
+        const double p = soundgen::peak(cut);
+        std::size_t onset = 0;
+        while (onset < cut.size() && std::fabs(cut[onset]) < p * 0.02) ++onset;
+        const std::size_t ramp = kRate * 15 / 10000;
+        for (std::size_t i = 0; i < ramp && onset + i < cut.size(); ++i) cut[onset + i] *= float(i + 1) / (ramp + 1);
     }
     unit.name = name;
     unit.samples = std::move(cut);
@@ -346,10 +353,12 @@ int synth(const std::map<std::string, std::string>& opts) {
         }
         units.push_back(std::move(u));
     }
-    // One gain for the whole voice keeps the sounds' natural balance.
+    // One gain for the whole voice keeps the sounds' natural balance; its
+    // loudness is the recordings' (units are cut and joined when played, so
+    // the sum of all of them stands for the speech they make).
     std::vector<float> all;
     for (auto& u : units) all.insert(all.end(), u.samples.begin(), u.samples.end());
-    const double gain = std::min(std::pow(10.0, (-15.0 - soundgen::rmsDb(all)) / 20.0), 0.95 / soundgen::peak(all));
+    const double gain = soundgen::normalizeLoudness(all, kRate, soundgen::kSpeechLufs + kVoiceOffsetDb, 0.98);
     std::sort(units.begin(), units.end(), [](const Unit& a, const Unit& b) { return a.name < b.name; });
     std::string ind, dif;
     for (auto& u : units) {
