@@ -424,7 +424,7 @@ int main(int argc, char** argv) {
         // whole voice, from the loudness of all its diphones together.
         std::vector<float> all(voice.samples.begin(), voice.samples.end());
         for (float& v : all) v /= 32768.0f;
-        const double gain = soundgen::normalizeLoudness(all, kRate, soundgen::kSpeechLufs + kSynthesisOffsetDb, 0.9);
+        const double gain = soundgen::normalizeLoudness(all, kRate, soundgen::kSpeechLufs + kSynthesisOffsetDb, 0.97);
         for (auto& v : voice.samples) v = int16_t(std::clamp(std::lround(v * gain), -32768L, 32767L));
     }
     std::filesystem::create_directories(outDir);

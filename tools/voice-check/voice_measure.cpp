@@ -143,18 +143,18 @@ double median(std::vector<double> v) {
 
 // The melody's last move: over the last 400 ms of voiced speech (the last
 // stressed syllable and what follows it in most Portuguese words), from its
-// highest (statement) or lowest (question) point to the last 60 ms.
+// highest (statement) or lowest (question) point to the last 30 ms.
 double endMovement(const std::vector<double>& f0, bool question) {
     std::vector<double> voiced;
     for (double f : f0)
         if (f > 0) voiced.push_back(f);
     if (voiced.size() < 20) return NAN;
     const std::size_t span = std::min<std::size_t>(40, voiced.size());
-    std::vector<double> tail(voiced.end() - 6, voiced.end());
+    std::vector<double> tail(voiced.end() - 3, voiced.end());
     const double end = median(tail);
     // Smoothed over 3 frames so one octave slip does not decide.
     double ref = question ? 1e9 : 0;
-    for (std::size_t i = voiced.size() - span; i + 3 <= voiced.size() - 6; ++i) {
+    for (std::size_t i = voiced.size() - span; i + 3 <= voiced.size() - 3; ++i) {
         const double m = median({voiced[i], voiced[i + 1], voiced[i + 2]});
         ref = question ? std::min(ref, m) : std::max(ref, m);
     }
