@@ -81,3 +81,22 @@ TEST(Voice, EachSpeedSpeaksFasterThanTheOneBefore) {
         DiphoneVoice::stopRecordedVoice();
     }
 }
+
+// Spellings no word list of the generator holds, Portuguese and foreign:
+// every piece they need is a unit of the voice or has a fallback that sounds,
+// at every speed.
+TEST(Voice, WordsNoListHoldsAreSpokenWholeAtEverySpeed) {
+    ::unsetenv("AURIVA_WINDIR");
+    SpeechState::initialize();
+    const char* words[] = {"utmost", "utrículo", "oldhun", "osfhandle", "Schwarzkopf", "Tchaikovsky", "Dvořák",
+                           "ctenóforo", "pneumático", "mnemônico", "Wrzburg", "qwerty", "xyzzy", "hhh", "sfumato",
+                           "bdellium", "ptialina", "Ljubljana", "tsunâmi", "Gdańsk"};
+    for (int speed = 1; speed <= 5; ++speed) {
+        SpeechStartup::loadSpeedSettings(speed);
+        ASSERT_EQ(DiphoneVoice::startRecordedVoice(), 0);
+        for (const char* w : words)
+            for (auto& l : DiphoneVoice::lookupPieces(LetterRules::textToPhonetic(platform::utf8ToCp1252(w))))
+                EXPECT_TRUE(l.depth != 0 || l.covered) << "speed " << speed << ": " << l.piece << " of " << w;
+        DiphoneVoice::stopRecordedVoice();
+    }
+}

@@ -179,13 +179,14 @@ TEST_F(Voice, ACutUnitFadesOutOverItsLastSamples) {
 
 TEST_F(Voice, FallbacksForMissingUnits) {
     start({{"$K", {1000, 10}}, {"$W", {1000, 20}}, {"$A", {1000, 30}}, {"$ACIRC", {1000, 40}},
-           {"$NN", {1000, 50}}, {"$I", {1000, 60}}});
+           {"$NN", {1000, 50}}, {"$I", {1000, 60}}, {"$U", {1000, 70}}, {"$T", {1000, 80}}});
     struct Case { const char* phonetic; const char* runs; } cases[] = {
         // $KWA -> $KW at 0.9 and $A; $KW -> $K at 0.81 and $W at 0.9
         {"[kwa]", "10x810~ 20x900~ 30x999"},
         {"[a~]", "40x900~ 50x539~"},  // $ACIRC uncut at 0.9, then $NN cut, at 0.9
         {"[i~]", "60x900~ 50x539~"},
         {"[e~]", "50x539~"},          // $ECIRC missing and too short to split: silent
+        {"[ut]", "70x1000 80x999"},   // $UT missing: $U, then the consonant alone
     };
     for (auto& c : cases) {
         platform::headless::clearSoundLog();
