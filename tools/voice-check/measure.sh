@@ -3,7 +3,7 @@
 #   tools/voice-check/measure.sh BUILD OUT
 # BUILD is a build tree with auriva-say and voice-measure built; OUT receives
 # one folder of wave files a voice (recorded, builtin, espeak-ng) and
-# figures.txt. A sentence ending in "?" is written as NNq.wav, others NNs.wav.
+# figures.txt, and spectrogram-VOICE.png of the second sentence. A sentence ending in "?" is written as NNq.wav, others NNs.wav.
 set -eu
 build=$(cd "$1" && pwd)
 out=$2
@@ -44,6 +44,8 @@ settings "$out/ini-builtin" S 3
 {
     for voice in recorded builtin espeak-ng; do
         speak $voice
+        # One sentence's spectrogram a voice, to look at.
+        sox "$out/$voice/02q.wav" -n spectrogram -x 900 -y 257 -t "$voice" -o "$out/spectrogram-$voice.png"
         echo "== $voice"
         "$measure" "$out/$voice"/*.wav
     done
