@@ -363,7 +363,7 @@ std::optional<std::string> PitchTarget(int& markState, const std::string& patter
         // it); there a statement falls and a question rises, so the stressed
         // vowel carries both targets, the one early and the other at its end.
         if (endFlag || lastSyllable) {
-            auto stressed = target(1, "30"), end = target(2, "90");
+            auto stressed = target(1, "25"), end = target(2, "95");
             if (stressed && end) return *stressed + " " + *end;
             return stressed ? stressed : end;
         }

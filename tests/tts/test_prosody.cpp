@@ -126,12 +126,12 @@ TEST(Pitch, TargetsFromThePattern) {
     EXPECT_EQ(TimeAndPitch({";159|pato", "p", ">a", "t", "o", "", ";3x9|pa", "p", ">a", "", ";7??|,", "_,"}, 1.0,
                            1.0),
               (std::vector<std::string>{";pato", "p 100 50 20", "a 145 80 60", "t 145", "o 145 50 100", "",
-                                        ";pa", "p 100 50 40", "a 145 90 100", "", ";,", "_ 100 50 80"}));
+                                        ";pa", "p 100 50 40", "a 145 95 100", "", ";,", "_ 100 50 80"}));
     EXPECT_EQ(TimeAndPitch({";555|a", "a", ""}, 2.0, 1.0), (std::vector<std::string>{";a", "a 100 50 120", ""}));
     // Stressed on its last sound, a word still reaches its end pitch: the
     // stressed target early in the sound, the end one at its close.
     EXPECT_EQ(TimeAndPitch({";319|pa", "p", ">a", ""}, 1.0, 1.0),
-              (std::vector<std::string>{";pa", "p 100 50 40", "a 145 30 20 90 100", ""}));
+              (std::vector<std::string>{";pa", "p 100 50 40", "a 145 25 20 95 100", ""}));
 
     ASSERT_TRUE(load(pro("", "", "HERTZ=100\n")));  // no TABHERTZ: no targets at all
     EXPECT_EQ(TimeAndPitch({";159|pato", "p", ">a", "o", ""}, 1.0, 1.0),
