@@ -318,11 +318,16 @@ bool synthUnit(const std::string& name, const std::vector<const Sound*>& sounds,
     soundgen::edgesAtZero(cut, kRate, 2.0);
     if (sounds.front()->stop) {
         // A burst out of the closure's silence would start at full level: it
-        // grows over 1.5 ms instead.
+        // grows over 1.5 ms instead. The burst is the first loud sample after
+        // 2 ms of near silence (the closure; a trace of the vowel before it
+        // may come first).
         const double p = soundgen::peak(cut);
-        std::size_t onset = 0;
-        while (onset < cut.size() && std::fabs(cut[onset]) < p * 0.02) ++onset;
-        const std::size_t ramp = kRate * 15 / 10000;
+        const std::size_t closure = kRate / 500, ramp = kRate * 15 / 10000;
+        std::size_t quiet = 0, onset = cut.size();
+        for (std::size_t i = 0; i < cut.size() && onset == cut.size(); ++i) {
+            if (std::fabs(cut[i]) >= p * 0.08 && quiet >= closure) onset = i > 2 ? i - 2 : 0;
+            quiet = std::fabs(cut[i]) < p * 0.02 ? quiet + 1 : 0;
+        }
         for (std::size_t i = 0; i < ramp && onset + i < cut.size(); ++i) cut[onset + i] *= float(i + 1) / (ramp + 1);
     }
     unit.name = name;
