@@ -1,11 +1,10 @@
 #include "VoiceUnits.hpp"
 
-#include <cctype>
-
 #include "platform/Platform.hpp"
 #include "platform/WaveFile.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <iterator>

@@ -23,7 +23,7 @@ struct State {
     int hertz = 230;
     std::array<int, 10> tabHertz{};  // no pitch until a prosody file sets it
     // DECLINACAO: tenths of a percent of the pitch lost per second of a
-    // sentence (0: none), never more than declinationFloor percent in all.
+    // sentence (0: none), never more than maxDeclination percent in all.
     int declination = 0;
     // Per call of TimeAndPitch: how long the sentence has lasted so far.
     long long sentenceMs = 0;
@@ -36,7 +36,7 @@ struct State {
 State& state() { return platform::moduleState<State>(reset); }
 
 constexpr char Diaeresis = '\xA8';
-constexpr int declinationFloor = 20;  // percent
+constexpr int maxDeclination = 20;  // percent
 
 // A phoneme line (as in the list, marks and all) that is a vowel.
 bool isVowel(const std::string& line) {
@@ -347,7 +347,7 @@ std::optional<std::string> PitchTarget(int& markState, const std::string& patter
         if (percent == 0) return std::nullopt;
         if (st.declination == 0) return static_cast<long long>(percent * pitchFactor * st.hertz) / 100;
         // The voice sinks gently as a sentence goes on.
-        const double lost = std::min(double(declinationFloor), st.declination * st.sentenceMs / 10000.0);
+        const double lost = std::min(double(maxDeclination), st.declination * st.sentenceMs / 10000.0);
         return static_cast<long long>(percent * pitchFactor * st.hertz * (100 - lost) / 100) / 100;
     };
     auto target = [&](std::size_t digit, const char* position) -> std::optional<std::string> {
