@@ -130,6 +130,15 @@ std::unique_ptr<Backend> makeBackend() {
     std::_Exit(2);
 }
 
+}  // namespace
+
+void chooseHeadlessBackend() {
+    ::setenv("AURIVA_PLATFORM", "headless", 1);
+    ::unsetenv("AURIVA_KEYS");
+}
+
+namespace {
+
 Rect unite(const Rect& a, const Rect& b) {
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
             std::max(a.bottom, b.bottom)};

@@ -266,6 +266,9 @@ void setScreenSource(std::function<std::vector<std::string>()>);
 // goes with everything it holds (a headless clock, key script and logs; an
 // SDL window and sound); the next call makes a new one as AURIVA_PLATFORM says.
 void reset();
+// From the next backend made on, the headless one, without a key script: for
+// a program that only records its sound (no device, no real time to wait).
+void chooseHeadlessBackend();
 namespace programs {
 void reset();  // programs really start again (no launcher put in)
 }  // namespace programs

@@ -75,6 +75,17 @@ void append(const std::uint8_t* data, std::size_t a) {
     }
 }
 
+// A unit shortened at play time ends wherever the cut falls, often in the
+// middle of a vowel; before a pause that is a click. Its last few
+// milliseconds fade to silence instead (the length stays the same).
+void fadeOutCut(std::vector<std::uint8_t>& bytes) {
+    const std::size_t n = std::min(cutFadeSamples, bytes.size() / 4);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int v = bytes[bytes.size() - 1 - i] - 128;
+        bytes[bytes.size() - 1 - i] = static_cast<std::uint8_t>(128 + v * int(i) / int(n));
+    }
+}
+
 class Player final : public VoiceUnits::Walker {
 protected:
     bool databaseUnit(const std::string& piece, int stress, double factor) override {
@@ -94,6 +105,7 @@ protected:
         st.samples.clear();
         st.samples.seekg(rec->offset);
         if (!st.samples.read(reinterpret_cast<char*>(bytes.data()), m)) return true;
+        if (m < rec->count) fadeOutCut(bytes);
         append(bytes.data(), bytes.size());
         return true;
     }

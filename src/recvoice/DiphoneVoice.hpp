@@ -11,6 +11,8 @@
 namespace DiphoneVoice {
 
 constexpr std::size_t soundBufferSize = 64000;
+// A unit shortened when played fades out over its last samples (3 ms).
+constexpr std::size_t cutFadeSamples = 33;
 constexpr std::size_t headerBytes = 44;
 
 // Set by the speech start-up before startRecordedVoice (first 8 characters).

@@ -4,6 +4,7 @@
 #include "platform/WaveFile.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,29 @@ namespace {
 
 bool inK(char c) { return c != 0 && std::strchr("bcdfgjklmnpqrstvxz", c) != nullptr; }
 bool vowelLike(char c) { return c != 0 && std::strchr("AEIOUaeiouwy", c) != nullptr; }
+
+// The letters of the consonant sound that ends a database piece ("$KAZ": 1,
+// "$KANH": 2), or 0 when the piece does not end in one or is nothing else
+// ("$NH", the nasal murmur "$NN", a closed or nasal vowel's CIRC or TIL).
+std::size_t lastConsonantSound(const std::string& p) {
+    if (p.size() < 3 || p[0] != '$') return 0;
+    std::string u;
+    for (char c : p) u += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    auto ends = [&](const char* t) {
+        const std::size_t n = std::strlen(t);
+        return u.size() >= n && u.compare(u.size() - n, n, t) == 0;
+    };
+    if (ends("CIRC") || ends("TIL")) return 0;
+    std::size_t k = 1;
+    for (const char* sound : {"TCH", "DJ", "NH", "RR", "KS", "NN"})
+        if (ends(sound)) {
+            k = std::strlen(sound);
+            break;
+        }
+    const char last = u.back();
+    if (!std::isalpha(static_cast<unsigned char>(last)) || vowelLike(last) || last == 'W' || last == 'Y') return 0;
+    return u.size() - k > 1 ? k : 0;
+}
 bool upperVowel(char c) { return c != 0 && std::strchr("AEIOU", c) != nullptr; }
 
 std::string upper(std::string s) {
@@ -258,6 +282,12 @@ bool Walker::playPiece(std::string p, int t, double x, int depth) {
                 a = playPiece(b + "CIRC", 2, 0.9 * x, depth + 1);
             const bool c = playPiece("$nn", 1, 0.9, depth + 1);
             sounded = a && c;
+        } else if (const std::size_t k = lastConsonantSound(p); k > 0) {
+            // A consonant after a piece the voice lacks ("$UT" of "ut" before
+            // a consonant): the rest, then the consonant alone.
+            const bool a = playPiece(p.substr(0, n - k), t, x, depth + 1);
+            const bool b = playPiece("$" + p.substr(n - k), t, x, depth + 1);
+            sounded = a && b;
         }
         // Anything else stays silent.
     }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <utility>
 #include <vector>
 
 namespace auwav {
@@ -31,6 +32,7 @@ struct State {
     int slot = 0;     // last slot used, 1..4 (0 before the first block)
     int pending = 0;  // submitted and not yet reported done
     std::vector<std::uint8_t> fileBuffer;
+    BlockObserver observer;
 };
 
 State& state() { return platform::moduleState<State>(reset); }
@@ -105,6 +107,7 @@ bool waveQueueBlock(const std::uint8_t* data, std::uint32_t length) {
         platform::waveOutUnprepareHeader(p.device, &h);
         ok = false;
     }
+    if (ok && p.observer) p.observer(buffer, submitted, p.rate, p.bits, p.channels);
     if (!ok) {
         --p.pending;
         p.slot = previousSlot;
@@ -171,6 +174,8 @@ void initialize() {
     p.fileBuffer.assign(kBlockBytes, 0);
     p.initialized = true;
 }
+
+void setBlockObserver(BlockObserver observer) { state().observer = std::move(observer); }
 
 int pendingBlocks() { return state().pending; }
 bool deviceOpen() { return state().device != 0; }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace auwav {
@@ -52,6 +53,12 @@ void waveMakeHeader(std::uint8_t* image, std::uint32_t dataBytes, std::uint32_t 
 // `size` bounds the walk over the chunks; an image the program built itself
 // may pass its allocation size.
 bool waveParseImage(std::uint8_t* image, std::size_t size, ImageInfo& info);
+
+// Sees every block exactly as it goes to the device, with the device's
+// format (auriva-say --wav writes what a voice plays this way). Empty: none.
+using BlockObserver = std::function<void(const std::uint8_t* data, std::uint32_t bytes, std::uint32_t rate,
+                                         std::uint16_t bits, std::uint16_t channels)>;
+void setBlockObserver(BlockObserver observer);
 
 // What the device is doing, for the speech state's tests and the benchmarks.
 int pendingBlocks();

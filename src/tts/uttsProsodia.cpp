@@ -24,6 +24,11 @@ struct State {
     std::vector<TProsodia> patterns;
     int hertz = 230;
     std::array<int, 10> tabHertz{};  // no pitch until a prosody file sets it
+    // DECLINACAO: tenths of a percent of the pitch lost per second of a
+    // sentence (0: none), never more than maxDeclination percent in all.
+    int declination = 0;
+    // Per call of TimeAndPitch: how long the sentence has lasted so far.
+    long long sentenceMs = 0;
     std::unordered_set<std::string> diphones;  // lower case
     // The first duration of each phoneme name, made when first asked for.
     std::unordered_map<std::string, int> durationOf;
@@ -36,6 +41,14 @@ struct State {
 State& state() { return platform::moduleState<State>(reset); }
 
 constexpr char Diaeresis = '\xA8';
+constexpr int maxDeclination = 20;  // percent
+
+// A phoneme line (as in the list, marks and all) that is a vowel.
+bool isVowel(const std::string& line) {
+    std::size_t k = 0;
+    while (k < line.size() && (line[k] == '>' || line[k] == Diaeresis)) ++k;
+    return k < line.size() && std::string("ieEa6Oou").find(line[k]) != std::string::npos;
+}
 
 void message(const std::string& text) { platform::messageBox(text, "Erro"); }
 
@@ -94,6 +107,7 @@ bool LoadProsody(const std::string& file) {
     st.keys.clear();
     st.patterns.clear();
     st.hertz = 230;
+    st.declination = 0;
     st.tabHertz.fill(0);
     auto content = platform::readTextFile(file);
     if (!content) {
@@ -144,6 +158,13 @@ bool LoadProsody(const std::string& file) {
                 return false;
             }
             st.hertz = *h;
+        } else if (line.rfind(w1252("DECLINAÇÃO="), 0) == 0 || line.rfind("DECLINACAO=", 0) == 0) {
+            auto d = wholeNumber(line.substr(line.find('=') + 1));
+            if (!d || *d < 0) {
+                message(wrongKey + lines[i]);
+                return false;
+            }
+            st.declination = *d;
         } else if (line.rfind("TABHERTZ=", 0) == 0) {
             std::string rest = line.substr(9);
             std::array<int, 10> table{};
@@ -325,24 +346,42 @@ int DurationOf(const std::string& name) {
     return it == st.durationOf.end() ? 100 : it->second;
 }
 
-std::optional<std::string> PitchTarget(int& markState, const std::string& pattern, bool endFlag, double pitchFactor) {
+std::optional<std::string> PitchTarget(int& markState, const std::string& pattern, bool endFlag, double pitchFactor,
+                                       bool lastSyllable) {
     State& st = state();
-    std::size_t digit;
-    const char* position;
+    auto hertzOf = [&](std::size_t digit) -> std::optional<long long> {
+        if (digit >= pattern.size() || pattern[digit] < '0' || pattern[digit] > '9') return std::nullopt;
+        const int percent = st.tabHertz[pattern[digit] - '0'];
+        if (percent == 0) return std::nullopt;
+        if (st.declination == 0) return static_cast<long long>(percent * pitchFactor * st.hertz) / 100;
+        // The voice sinks gently as a sentence goes on.
+        const double lost = std::min(double(maxDeclination), st.declination * st.sentenceMs / 10000.0);
+        return static_cast<long long>(percent * pitchFactor * st.hertz * (100 - lost) / 100) / 100;
+    };
+    auto target = [&](std::size_t digit, const char* position) -> std::optional<std::string> {
+        if (auto f = hertzOf(digit)) return std::string(position) + " " + std::to_string(*f);
+        return std::nullopt;
+    };
     switch (markState) {
-    case 0: digit = 0; position = "50"; markState = 1; break;
-    case 2: digit = 1; position = "80"; markState = 3; break;
+    case 0: markState = 1; return target(0, "50");
+    case 2: {
+        markState = 3;
+        // A word stressed on its last syllable would reach its end pitch only
+        // on the consonants after the vowel, or never (when the vowel ends
+        // it); there a statement falls and a question rises, so the stressed
+        // vowel carries both targets, the one early and the other at its end.
+        if (endFlag || lastSyllable) {
+            auto stressed = target(1, "25"), end = target(2, "95");
+            if (stressed && end) return *stressed + " " + *end;
+            return stressed ? stressed : end;
+        }
+        return target(1, "80");
+    }
     case 3:
         if (!endFlag) return std::nullopt;
-        digit = 2; position = "50";
-        break;
+        return target(2, "50");
     default: return std::nullopt;
     }
-    if (digit >= pattern.size() || pattern[digit] < '0' || pattern[digit] > '9') return std::nullopt;
-    int percent = st.tabHertz[pattern[digit] - '0'];
-    if (percent == 0) return std::nullopt;
-    long long frequency = static_cast<long long>(percent * pitchFactor * st.hertz) / 100;
-    return std::string(position) + " " + std::to_string(frequency);
 }
 
 void FillDiphoneGap(const std::string& line, Lines& out) {
@@ -360,7 +399,9 @@ Lines TimeAndPitch(const Lines& phonemes, double pitchFactor, double durationFac
     std::string pattern = "555";
     int stretch = 100, markState = 0;
     std::size_t wordLength = 0;
+    bool sentenceEnded = false;
     st.previous = "_";
+    st.sentenceMs = 0;
     Lines out;
     for (std::size_t i = 0; i < phonemes.size(); ++i) {
         std::string L = phonemes[i];
@@ -371,6 +412,10 @@ Lines TimeAndPitch(const Lines& phonemes, double pitchFactor, double durationFac
         } else if (L[0] == ';' && L.size() >= 5 && L[4] == '|') {
             pattern = L.substr(1, 3);
             L = ";" + L.substr(5);
+            // A new sentence starts high again, once the last one's pause is over.
+            const bool ends = L.size() > 1 && (L[1] == '.' || L[1] == '!' || L[1] == '?');
+            if (sentenceEnded && !ends) st.sentenceMs = 0;
+            sentenceEnded = ends;
             wordLength = L.size();
             markState = 0;
         } else {
@@ -400,7 +445,12 @@ Lines TimeAndPitch(const Lines& phonemes, double pitchFactor, double durationFac
             st.lastPhoneme = L;
             long long duration = static_cast<long long>(static_cast<long long>(d) * stretch * durationFactor) / 100;
             L = st.lastPhoneme + " " + std::to_string(duration);
-            if (auto target = PitchTarget(markState, pattern, endFlag, pitchFactor)) L += " " + *target;
+            bool lastSyllable = markState == 2;
+            for (std::size_t j = i + 1; lastSyllable && j < phonemes.size() && !phonemes[j].empty(); ++j)
+                lastSyllable = !isVowel(phonemes[j]);
+            if (auto target = PitchTarget(markState, pattern, endFlag, pitchFactor, lastSyllable))
+                L += " " + *target;
+            st.sentenceMs += duration;
         }
         FillDiphoneGap(L, out);
         out.push_back(L);

@@ -45,8 +45,9 @@ int DurationOf(const std::string& name);
 Lines TimeAndPitch(const Lines& phonemes, double pitchFactor, double durationFactor);
 
 // Steps of TimeAndPitch, open for the tests.
+// lastSyllable: the stressed phoneme is the word's last vowel.
 std::optional<std::string> PitchTarget(int& markState, const std::string& pattern, bool endFlag,
-                                       double pitchFactor);
+                                       double pitchFactor, bool lastSyllable = false);
 void FillDiphoneGap(const std::string& line, Lines& out);
 
 int Hertz();

@@ -4,6 +4,7 @@
 #include "recvoice/LetterRules.hpp"
 #include "recvoice/VoiceUnits.hpp"
 
+#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -202,9 +203,10 @@ TEST(Recordings, EveryNameThePlayerAsksForIsACanonicalLevelledWave) {
     for (auto& [path, name] : files) {
         Wave w = readWave(path);
         ASSERT_TRUE(w.ok) << name << ": " << w.why;
-        // Levelled: loud enough to hear beside the voice, never clipped.
+        // Sound, never clipped. How loud is a matter of loudness, not peak
+        // (below): a steady tone peaks far lower than speech as loud as it.
         const int peak = peakOf(w.samples);
-        EXPECT_GE(peak, 60) << name;
+        EXPECT_GE(peak, 24) << name;
         EXPECT_LE(peak, 125) << name;
         // Trimmed: no more than 30 ms of silence at either end, edges at rest.
         EXPECT_LE(std::abs(int(std::uint8_t(w.samples.front())) - 128), 3) << name;
@@ -217,6 +219,40 @@ TEST(Recordings, EveryNameThePlayerAsksForIsACanonicalLevelledWave) {
         // The number words are joined in a buffer of 30000 bytes, the rest in one of 64000.
         EXPECT_LE(w.samples.size(), name.rfind("dtmf", 0) == 0 || name[0] != '_' ? 64000u - 44u : 30000u) << name;
     }
+}
+
+// One loudness for all: the speech recordings within 3 dB of each other
+// (2nd to 98th percentile), the tones and bells within 2 dB of the speech's
+// median. Items shorter than the 400 ms gating block are measured whole.
+TEST(Recordings, SpeechTonesAndBellsAreEquallyLoud) {
+    const fs::path letters = platform::hostPath(ini("TRADUTOR", "DIRLETRAS"));
+    const fs::path messages = platform::hostPath(ini("NAVIRA", "DIRNAVIRA"));
+    auto lufs = [](const fs::path& p) {
+        const Wave w = readWave(p);
+        EXPECT_TRUE(w.ok) << p;
+        std::vector<float> x;
+        for (unsigned char c : w.samples) x.push_back((int(c) - 128) / 128.0f);
+        const unsigned long ms = x.size() * 1000 / 11025;
+        ebur128_state* st = ebur128_init(1, 11025, EBUR128_MODE_I);
+        if (ms < 400) ebur128_set_max_window(st, std::max(1ul, ms));
+        ebur128_add_frames_float(st, x.data(), x.size());
+        double l = -HUGE_VAL;
+        if (ms < 400) ebur128_loudness_window(st, std::max(1ul, ms), &l);
+        else ebur128_loudness_global(st, &l);
+        ebur128_destroy(&st);
+        return l;
+    };
+    std::vector<double> speech;
+    for (auto& n : letterRecordings()) speech.push_back(lufs(letters / (n + ".wav")));
+    std::sort(speech.begin(), speech.end());
+    const double p2 = speech[speech.size() * 2 / 100], p98 = speech[speech.size() * 98 / 100];
+    const double median = speech[speech.size() / 2];
+    EXPECT_LE(p98 - p2, 3.0) << p2 << " … " << p98;
+    std::vector<fs::path> signals;
+    for (const char* k : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "X", "#"})
+        signals.push_back(letters / (std::string("dtmf_") + k + ".wav"));
+    for (const char* n : {"INICIAL", "SINAL", "SAIDA"}) signals.push_back(messages / (std::string(n) + ".wav"));
+    for (auto& p : signals) EXPECT_NEAR(lufs(p), median, 2.0) << p;
 }
 
 TEST(Recordings, TelephoneTonesAreTheirTwoFrequencies) {

@@ -2,6 +2,8 @@
 #include "console/AuCrt.hpp"
 #include "recvoice/DiphoneVoice.hpp"
 
+#include <sstream>
+
 using DiphoneVoice::speakPhonetic;
 
 namespace {
@@ -35,6 +37,36 @@ protected:
         return out;
     }
 };
+
+// The played runs with each faded end joined to its unit and marked "~": a
+// unit shortened when played keeps its length, its last samples stepping
+// towards the silence level one by one.
+std::string fadesJoined(const std::string& runs) {
+    std::vector<std::pair<int, std::size_t>> r;
+    std::istringstream in(runs);
+    std::string token;
+    while (in >> token) {
+        const auto x = token.find('x');
+        if (x == std::string::npos) return runs;  // a block boundary: not joined
+        r.emplace_back(std::stoi(token.substr(0, x)), std::stoul(token.substr(x + 1)));
+    }
+    std::string out;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        auto [value, count] = r[i];
+        std::size_t j = i + 1;
+        int last = value;
+        const auto towardsSilence = [&](int v) { return value < 128 ? v > last && v <= 128 : v < last && v >= 128; };
+        while (value != 128 && j < r.size() && r[j].second == 1 && towardsSilence(r[j].first) && last != 128)
+            last = r[j++].first;
+        const bool faded = j - i > 2;
+        if (faded) {
+            count += j - i - 1;
+            i = j - 1;
+        }
+        out += (out.empty() ? "" : " ") + std::to_string(value) + "x" + std::to_string(count) + (faded ? "~" : "");
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -109,38 +141,57 @@ TEST_F(Voice, PunctuationPausesOrTheirLetterRecordings) {
 TEST_F(Voice, CutMinimumKeptAndFactors) {
     start({{"$KA", {1000, 10}}, {"$PA", {300, 20}}, {"$TA", {700, 30}}, {"$AW", {1000, 40}}});
     struct Case { std::int32_t minimum; const char* phonetic; const char* runs; } cases[] = {
-        {0, "[ka]", "10x599"},            // cut 400
+        {0, "[ka]", "10x599~"},           // cut 400, and faded where it was cut
         {0, "[kA]", "10x999"},            // the stressed unit is not cut
         {0, "[pa]", ""},                  // shorter than the cut: nothing left
         {500, "[pa]", "20x299"},          // kept whole
-        {500, "[ta]", "30x499"},          // cut down to the minimum
-        {0, "[kaw]", "10x360 40x599"},    // 0.6 of the cut length before a glide
-        {0, "[ka ka]", "10x1199"},        // a blank joins with no pause
-        {0, "[kA][ka]", "10x1000 128x100 10x599"},
-        {0, "[kA ka]", "10x1599"},        // after the stressed unit the cut applies again
+        {500, "[ta]", "30x499~"},         // cut down to the minimum
+        {0, "[kaw]", "10x360~ 40x599~"},  // 0.6 of the cut length before a glide
+        {0, "[ka ka]", "10x600~ 10x599~"},  // a blank joins with no pause
+        {0, "[kA][ka]", "10x1000 128x100 10x599~"},
+        {0, "[kA ka]", "10x1599~"},  // after the stressed unit the cut applies again
     };
     for (auto& c : cases) {
         DiphoneVoice::setVoiceTiming(400, c.minimum, 100);
         platform::headless::clearSoundLog();
         speakPhonetic(c.phonetic, false);
-        EXPECT_EQ(playedRuns(), c.runs) << c.phonetic << " minimum " << c.minimum;
+        EXPECT_EQ(fadesJoined(playedRuns()), c.runs) << c.phonetic << " minimum " << c.minimum;
     }
+}
+
+// Where a cut falls in the middle of a loud sound, the sound steps down to
+// silence over the last 3 ms instead of stopping dead; the samples before
+// them are the unit's own.
+TEST_F(Voice, ACutUnitFadesOutOverItsLastSamples) {
+    start({{"$KA", {1000, 228}}});
+    speakPhonetic("[ka]", false);
+    ASSERT_EQ(platform::headless::soundBlocks().size(), 1u);
+    const auto block = platform::headless::soundBlocks()[0];
+    ASSERT_GE(block.size(), 600u);
+    const std::size_t fadeFrom = 600 - DiphoneVoice::cutFadeSamples;
+    for (std::size_t i = 0; i < fadeFrom; ++i) ASSERT_EQ(block[i], 228) << i;
+    for (std::size_t i = fadeFrom; i < 600; ++i) {
+        EXPECT_LT(block[i], block[i - 1]) << i;
+        EXPECT_LT(block[i] - 128, 100 * int(600 - i) / int(DiphoneVoice::cutFadeSamples) + 1) << i;
+    }
+    EXPECT_EQ(block[599], 128);
 }
 
 TEST_F(Voice, FallbacksForMissingUnits) {
     start({{"$K", {1000, 10}}, {"$W", {1000, 20}}, {"$A", {1000, 30}}, {"$ACIRC", {1000, 40}},
-           {"$NN", {1000, 50}}, {"$I", {1000, 60}}});
+           {"$NN", {1000, 50}}, {"$I", {1000, 60}}, {"$U", {1000, 70}}, {"$T", {1000, 80}}});
     struct Case { const char* phonetic; const char* runs; } cases[] = {
         // $KWA -> $KW at 0.9 and $A; $KW -> $K at 0.81 and $W at 0.9
-        {"[kwa]", "10x810 20x900 30x999"},
-        {"[a~]", "40x900 50x539"},  // $ACIRC uncut at 0.9, then $NN cut, at 0.9
-        {"[i~]", "60x900 50x539"},
-        {"[e~]", "50x539"},         // $ECIRC missing and too short to split: silent
+        {"[kwa]", "10x810~ 20x900~ 30x999"},
+        {"[a~]", "40x900~ 50x539~"},  // $ACIRC uncut at 0.9, then $NN cut, at 0.9
+        {"[i~]", "60x900~ 50x539~"},
+        {"[e~]", "50x539~"},          // $ECIRC missing and too short to split: silent
+        {"[ut]", "70x1000 80x999"},   // $UT missing: $U, then the consonant alone
     };
     for (auto& c : cases) {
         platform::headless::clearSoundLog();
         speakPhonetic(c.phonetic, false);
-        EXPECT_EQ(playedRuns(), c.runs) << c.phonetic;
+        EXPECT_EQ(fadesJoined(playedRuns()), c.runs) << c.phonetic;
     }
 }
 

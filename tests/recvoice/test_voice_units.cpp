@@ -30,12 +30,17 @@ TEST_F(Units, SegmentationOfElements) {
     struct Case { std::string phonetic, pieces; } cases[] = {
         {"[ /_A]", "_65-"},
         {"[ka]", "$KA- >$K- >$A-"},
-        {"[ka/za]", "$KAZA- >$KAZ- >$A-"},  // outputs merge into one element
-        {"[kazakazak/ka]", "$KAZAKAZA- >$KAZAKAZ- >$A- $K- $KA- >$K- >$A-"},  // past 8 a "/" ends it
+        // outputs merge into one element; a missing piece ending in a
+        // consonant sound is the rest and that sound
+        {"[ka/za]", "$KAZA- >$KAZ- >>$KA- >>>$K- >>>$A- >>$Z- >$A-"},
+        // past 8 a "/" ends it
+        {"[kazakazak/ka]", "$KAZAKAZA- >$KAZAKAZ- >>$KAZAKA- >>>$KAZAK- >>>>$KAZA- >>>>>$KAZ- >>>>>>$KA- "
+                           ">>>>>>>$K- >>>>>>>$A- >>>>>>$Z- >>>>>$A- >>>>$K- >>>$A- >>$Z- >$A- $K- $KA- >$K- >$A-"},
         {"[tra]", "$T- $RA- >$R- >$A-"},                    // two consonants: the first alone
         {"[nha]", "$NHA- >$NH- >$A-"},                      // nh stays together
         {"[tcha]", "$TCHA- >$TCH- >$A-"},
         {"[karr]", "$KA- >$K- >$A- $RR-"},
+        {"[kanh]", "$KANH- >$KA- >>$K- >>$A- >$NH-"},       // nh split off whole
         {"[kal]", "$KA- >$K- >$A- $L-"},
         {"[as]", "$A- $S-"},
         {"[kaw]", "$KA- >$K- >$A- $AW- >$A- >$W-"},

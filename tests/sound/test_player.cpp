@@ -118,3 +118,23 @@ TEST_F(Player, MoreThanFourBlocksWaitForRoom) {
     // Two blocks had to finish first: about 5.9 s each.
     EXPECT_GE(nowMs() - start, 2 * 65534 * 1000u / 11025);
 }
+
+// What the observer sees is what the device got: the short block padded to
+// 256 bytes and ended on the silence level, in the device's format (here
+// raised by half by waveFaster).
+TEST_F(Player, TheBlockObserverSeesTheBlocksAsSubmitted) {
+    std::vector<std::pair<Bytes, std::string>> seen;
+    auwav::setBlockObserver([&](const std::uint8_t* d, std::uint32_t n, std::uint32_t rate, std::uint16_t bits,
+                                std::uint16_t channels) {
+        seen.emplace_back(Bytes(d, d + n),
+                          std::to_string(rate) + " " + std::to_string(bits) + " " + std::to_string(channels));
+    });
+    auwav::waveFaster() = true;
+    Bytes data(200, 0x90);
+    EXPECT_EQ(auwav::wavePlayBuffer(data.data(), 200, 11025, 8, 1), 0);
+    ASSERT_EQ(seen.size(), 1u);
+    Bytes want(256, 0x80);
+    std::fill(want.begin(), want.begin() + 199, 0x90);
+    EXPECT_EQ(seen[0].first, want);
+    EXPECT_EQ(seen[0].second, "16537 8 1");
+}

@@ -126,12 +126,31 @@ TEST(Pitch, TargetsFromThePattern) {
     EXPECT_EQ(TimeAndPitch({";159|pato", "p", ">a", "t", "o", "", ";3x9|pa", "p", ">a", "", ";7??|,", "_,"}, 1.0,
                            1.0),
               (std::vector<std::string>{";pato", "p 100 50 20", "a 145 80 60", "t 145", "o 145 50 100", "",
-                                        ";pa", "p 100 50 40", "a 145", "", ";,", "_ 100 50 80"}));
+                                        ";pa", "p 100 50 40", "a 145 95 100", "", ";,", "_ 100 50 80"}));
     EXPECT_EQ(TimeAndPitch({";555|a", "a", ""}, 2.0, 1.0), (std::vector<std::string>{";a", "a 100 50 120", ""}));
+    // Stressed on its last sound, a word still reaches its end pitch: the
+    // stressed target early in the sound, the end one at its close.
+    EXPECT_EQ(TimeAndPitch({";319|pa", "p", ">a", ""}, 1.0, 1.0),
+              (std::vector<std::string>{";pa", "p 100 50 40", "a 145 25 20 95 100", ""}));
 
     ASSERT_TRUE(load(pro("", "", "HERTZ=100\n")));  // no TABHERTZ: no targets at all
     EXPECT_EQ(TimeAndPitch({";159|pato", "p", ">a", "o", ""}, 1.0, 1.0),
               (std::vector<std::string>{";pato", "p 100", "a 145", "o 145", ""}));
+}
+
+// DECLINACAO: tenths of a percent lost each second of a sentence, at most
+// 20 %; the next sentence starts at the top again.
+TEST(Pitch, DeclinationSinksThroughASentenceAndStartsAgainAfterIt) {
+    voiceWith({"a", "_"});
+    ASSERT_TRUE(load(pro("a=500\n", "", "HERTZ=100\nTABHERTZ=100,100,100,100,100,100,100,100,100,100\n"
+                                         "DECLINACAO=50\n")));
+    EXPECT_EQ(TimeAndPitch({";555|a", "a", "", ";555|a", "a", "", ";555|a", "a", "", ";555|a", "a", "",
+                            ";555|a", "a", "", ";555|.", "_ 100", "", ";555|a", "a", ""},
+                           1.0, 1.0),
+              (std::vector<std::string>{";a", "a 500 50 100", "", ";a", "a 500 50 97", "", ";a", "a 500 50 95", "",
+                                        ";a", "a 500 50 92", "", ";a", "a 500 50 90", "", ";.", "_ 100 50 87", "",
+                                        ";a", "a 500 50 100", ""}));
+    EXPECT_FALSE(load(pro("a=500\n", "", "DECLINACAO=-1\n")));  // not a number of ours: the file is refused
 }
 
 TEST(Diphones, ListFormatAndGapFilling) {

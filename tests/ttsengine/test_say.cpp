@@ -1,5 +1,5 @@
-// auriva-say with the settings choosing the built-in voice: spoken through
-// the program's speech start-up, or written to a WAV file.
+// auriva-say with the settings choosing a voice: spoken through the
+// program's speech start-up, or written to a WAV file.
 #include "EngineFixture.hpp"
 
 using namespace enginetest;
@@ -70,16 +70,37 @@ TEST_F(Say, WritesTheSpeechToAWaveFile) {
     EXPECT_GT(loud, (bytes.size() - 44) / 2 / 10);
 }
 
-TEST_F(Say, RefusesWhenTheSettingsChooseAnotherVoice) {
+// The recorded voice goes to the file as the device would get it: 8-bit
+// samples at 11025 Hz, with the pause after the comma kept as silence.
+TEST_F(Say, WritesTheRecordedVoiceWithItsPauses) {
+    writeFile(dir / "AURIVA.INI", withValue(readFile(dir / "AURIVA.INI"), "SAPI", "N"));
+    ASSERT_EQ(run("--wav fala.wav 'Bom dia, tudo bem'"), 0) << readFile(dir / "err.txt");
+    const std::string bytes = readFile(dir / "fala.wav");
+    ASSERT_GT(bytes.size(), 44u + 11025u);
+    EXPECT_EQ(le32(bytes, 24), 11025u);
+    EXPECT_EQ(le16(bytes, 34), 8);
+    EXPECT_EQ(le32(bytes, 40), bytes.size() - 44);
+    std::size_t run = 0, longest = 0, loud = 0;
+    for (std::size_t i = 44; i < bytes.size(); ++i) {
+        const int v = static_cast<unsigned char>(bytes[i]);
+        run = v == 128 ? run + 1 : 0;
+        longest = std::max(longest, run);
+        loud += std::abs(v - 128) > 20;
+    }
+    EXPECT_GE(longest, 11025u * 150 / 1000);  // the comma's pause at speed 3 (PAUSAVIRG3)
+    EXPECT_GT(loud, 11025u / 10);
+}
+
+TEST_F(Say, RefusesAVoiceThatPlaysItsOwnSound) {
     writeFile(dir / "AURIVA.INI", withValue(readFile(dir / "AURIVA.INI"), "TIPOSAPI", "5"));
     EXPECT_EQ(run("--wav fala.wav 'Bom dia'"), 1);
     EXPECT_FALSE(fs::exists(dir / "fala.wav"));
-    EXPECT_NE(readFile(dir / "err.txt").find("TIPOSAPI=3"), std::string::npos);
+    EXPECT_NE(readFile(dir / "err.txt").find("Speech Dispatcher"), std::string::npos);
 }
 
 TEST_F(Say, AFileThatCannotBeCreatedIsReported) {
     EXPECT_EQ(run("--wav nao/existe/fala.wav 'Bom dia'"), 1);
-    EXPECT_NE(readFile(dir / "err.txt").find("embutido"), std::string::npos);
+    EXPECT_NE(readFile(dir / "err.txt").find("nao/existe/fala.wav"), std::string::npos);
 }
 
 }  // namespace

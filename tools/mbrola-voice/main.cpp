@@ -23,6 +23,9 @@
 namespace {
 
 constexpr int kRate = 16000;
+// The synthesizer's sentences measure this much away from the diphones taken
+// all together (pauses, overlapping frames).
+constexpr double kSynthesisOffsetDb = 0.5;
 const char* kVariant = "pt-br+nvplano";
 
 struct Entry {
@@ -416,6 +419,14 @@ int main(int argc, char** argv) {
             voice.diphones.push_back(d);
         }
 
+    {
+        // As loud as the recorded voice and the recordings: one gain for the
+        // whole voice, from the loudness of all its diphones together.
+        std::vector<float> all(voice.samples.begin(), voice.samples.end());
+        for (float& v : all) v /= 32768.0f;
+        const double gain = soundgen::normalizeLoudness(all, kRate, soundgen::kSpeechLufs + kSynthesisOffsetDb, 0.97);
+        for (auto& v : voice.samples) v = int16_t(std::clamp(std::lround(v * gain), -32768L, 32767L));
+    }
     std::filesystem::create_directories(outDir);
     std::string dbPath = outDir + "/" + name;
     {

@@ -3,6 +3,7 @@
 #include "platform/ModuleState.hpp"
 #include "platform/WaveFile.hpp"
 
+#include <ebur128.h>
 #include <espeak-ng/speak_lib.h>
 #include <soxr.h>
 
@@ -154,6 +155,57 @@ void normalize(std::vector<float>& s, double targetDb, double peakLimit) {
     double g = std::pow(10.0, (targetDb - rmsDb(s)) / 20.0);
     g = std::min(g, peakLimit / p);
     for (float& v : s) v = static_cast<float>(v * g);
+}
+
+double loudness(const std::vector<float>& s, double sampleRate) {
+    if (s.empty()) return -HUGE_VAL;
+    const auto rate = static_cast<unsigned long>(sampleRate);
+    const unsigned long ms = static_cast<unsigned long>(s.size() * 1000 / rate);
+    const bool whole = ms < 400;
+    ebur128_state* st = ebur128_init(1, rate, EBUR128_MODE_I);
+    if (!st) return -HUGE_VAL;
+    if (whole) ebur128_set_max_window(st, std::max(1ul, ms));
+    ebur128_add_frames_float(st, s.data(), s.size());
+    double l = -HUGE_VAL;
+    if (whole) ebur128_loudness_window(st, std::max(1ul, ms), &l);
+    else ebur128_loudness_global(st, &l);
+    ebur128_destroy(&st);
+    return l;
+}
+
+double normalizeLoudness(std::vector<float>& s, double sampleRate, double targetLufs, double peakLimit) {
+    const double p = peak(s), l = loudness(s, sampleRate);
+    if (p <= 0 || !std::isfinite(l)) return 1;
+    const double g = std::min(std::pow(10.0, (targetLufs - l) / 20.0), peakLimit / p);
+    for (float& v : s) v = static_cast<float>(v * g);
+    return g;
+}
+
+void edgesAtZero(std::vector<float>& s, double sampleRate, double fadeMs) {
+    const std::size_t reach = static_cast<std::size_t>(sampleRate * 0.002);
+    auto crossing = [&](std::size_t i) { return i + 1 < s.size() && (s[i] <= 0) != (s[i + 1] <= 0); };
+    std::size_t first = 0, last = s.size();
+    for (std::size_t i = 0; i < std::min(reach, s.size()); ++i)
+        if (crossing(i)) {
+            first = i + 1;
+            break;
+        }
+    for (std::size_t k = 1; k < reach && k < s.size(); ++k) {
+        const std::size_t i = s.size() - 1 - k;
+        if (i <= first) break;
+        if (crossing(i)) {
+            last = i + 1;
+            break;
+        }
+    }
+    if (last <= first) return;
+    s = std::vector<float>(s.begin() + long(first), s.begin() + long(last));
+    const std::size_t fade = std::min(s.size() / 4, static_cast<std::size_t>(sampleRate * fadeMs / 1000.0));
+    for (std::size_t i = 0; i < fade; ++i) {
+        const float g = float(i) / float(fade);
+        s[i] *= g;
+        s[s.size() - 1 - i] *= g;
+    }
 }
 
 std::vector<std::uint8_t> toUnsigned8(const std::vector<float>& s) {

@@ -47,6 +47,21 @@ void normalize(std::vector<float>& s, double rmsDb = -15.0, double peakLimit = 0
 double peak(const std::vector<float>& s);
 double rmsDb(const std::vector<float>& s);
 
+// Loudness in LUFS (EBU R 128, libebur128). An item shorter than the 400 ms
+// gating block has no gated measure: its K-weighted level over the whole
+// item, ungated, stands in.
+double loudness(const std::vector<float>& s, double sampleRate);
+// The loudness every generated sound is brought to: speech, tones and bells alike.
+constexpr double kSpeechLufs = -18.0;
+// Scales to a loudness, the gain limited so the peak stays below peakLimit;
+// returns the gain applied.
+double normalizeLoudness(std::vector<float>& s, double sampleRate, double targetLufs = kSpeechLufs,
+                         double peakLimit = 0.98);
+
+// Moves each end inwards to the nearest zero crossing (within 2 ms) and
+// fades it in or out over fadeMs, so a sound starts and stops without a click.
+void edgesAtZero(std::vector<float>& s, double sampleRate, double fadeMs = 3.0);
+
 // 8-bit unsigned samples, 128 silence.
 std::vector<std::uint8_t> toUnsigned8(const std::vector<float>& s);
 

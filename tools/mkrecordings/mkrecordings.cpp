@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "mkrecordings: %s: %s\n", table.c_str(), error.c_str());
                     return 1;
                 }
-                soundgen::normalize(sound, -12.0, 0.9);
+                // Tones and bells as loud as the speech around them.
+                soundgen::normalizeLoudness(sound, kRate);
             } else {
                 if (!espeakStarted && !soundgen::start("", voice, 0, error)) {
                     std::fprintf(stderr, "mkrecordings: %s\n", error.c_str());
@@ -116,7 +117,8 @@ int main(int argc, char** argv) {
                 auto syn = soundgen::synthesize(row[1], true);
                 sound = soundgen::resample(syn.samples, soundgen::rate(), kRate);
                 sound = soundgen::trimSilence(sound, kRate);
-                soundgen::normalize(sound);
+                soundgen::edgesAtZero(sound, kRate);
+                soundgen::normalizeLoudness(sound, kRate);
             }
             if (sound.empty()) {
                 std::fprintf(stderr, "mkrecordings: %s: %s gave no sound\n", table.c_str(), row[0].c_str());

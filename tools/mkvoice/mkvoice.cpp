@@ -2,8 +2,9 @@
 //
 //   mkvoice inventory --rules R --exceptions E --out FILE WORDLIST...
 //     lists the database pieces the player looks up when it speaks every word
-//     of the lists and every consonant-vowel syllable, plus the pieces its
-//     fallbacks need where a piece's name cannot fit an index record.
+//     of the lists, every consonant-vowel syllable and every spelling of up
+//     to three letters in a word, plus the pieces its fallbacks need where a
+//     piece's name cannot fit an index record.
 //   mkvoice synth --inventory FILE --map TABLE --rate WPM --name NAME --out DIR --espeak-data DIR
 //     speaks each piece with espeak-ng's Brazilian voice at constant pitch
 //     (the variant nvplano, which the data folder DIR/espeak-ng-data holds),
@@ -34,6 +35,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr unsigned kRate = 11025;
+// Sentences of the joined units measure this much below the units taken all
+// together (word pauses and the cut ends of unstressed units).
+constexpr double kVoiceOffsetDb = 0.0;
 
 std::string arg(const std::map<std::string, std::string>& opts, const std::string& key) {
     auto it = opts.find(key);
@@ -60,6 +64,33 @@ std::vector<std::string> syllables() {
     return out;
 }
 
+// Every spelling of one to three letters alone, at a word's start, in its
+// middle and at its end: the shapes the letter rules can meet, so that a word
+// no list holds finds its pieces too (Windows-1252, as the rules read it).
+std::vector<std::string> shapes() {
+    std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    for (unsigned char c : {0xE1, 0xE9, 0xED, 0xF3, 0xFA, 0xE2, 0xEA, 0xF4, 0xE3, 0xF5, 0xE0, 0xE7, 0xFC})
+        letters += static_cast<char>(c);
+    std::vector<std::string> out;
+    std::string s;
+    auto frame = [&] {
+        for (const std::string& w : {s, "a" + s + "a", s + "a", "a" + s, "o" + s + "e"}) out.push_back(w);
+    };
+    for (char a : letters) {
+        s = std::string(1, a);
+        frame();
+        for (char b : letters) {
+            s = std::string(1, a) + b;
+            frame();
+            for (char c : letters) {
+                s = std::string(1, a) + b + c;
+                frame();
+            }
+        }
+    }
+    return out;
+}
+
 int inventory(const std::map<std::string, std::string>& opts, const std::vector<std::string>& lists) {
     if (!LetterRules::loadLetterRules(arg(opts, "--rules")) ||
         !LetterRules::loadLetterExceptions(arg(opts, "--exceptions"))) {
@@ -68,6 +99,7 @@ int inventory(const std::map<std::string, std::string>& opts, const std::vector<
     }
     std::set<std::string> phonetics;
     for (const std::string& s : syllables()) phonetics.insert(s);
+    for (const std::string& w : shapes()) phonetics.insert(LetterRules::textToPhonetic(w));
     std::size_t words = 0;
     for (const std::string& list : lists) {
         auto text = platform::readTextFile(list);
@@ -110,7 +142,9 @@ int inventory(const std::map<std::string, std::string>& opts, const std::vector<
             });
         for (auto& w : workers) w.join();
     }
-    std::set<std::string> names;
+    // The nasal murmur the fallbacks put after a nasal vowel the voice
+    // lacks, whether or not some word needed it.
+    std::set<std::string> names = {"$NN"};
     std::vector<std::size_t> check;
     for (std::size_t t = 0; t < found.size(); ++t) {
         names.insert(found[t].begin(), found[t].end());
@@ -280,12 +314,21 @@ bool synthUnit(const std::string& name, const std::vector<const Sound*>& sounds,
         n -= frame;
     }
     cut.resize(std::min(cut.size(), n + frame));
-    // Short fades, so units join without clicks.
-    const std::size_t fade = std::min<std::size_t>(cut.size() / 4, kRate / 500);
-    for (std::size_t i = 0; i < fade; ++i) {
-        const float g = float(i) / fade;
-        cut[i] *= g;
-        cut[cut.size() - 1 - i] *= g;
+    // Ends at zero crossings with short fades, so units join without clicks.
+    soundgen::edgesAtZero(cut, kRate, 2.0);
+    if (sounds.front()->stop) {
+        // A burst out of the closure's silence would start at full level: it
+        // grows over 1.5 ms instead. The burst is the first loud sample after
+        // 2 ms of near silence (the closure; a trace of the vowel before it
+        // may come first).
+        const double p = soundgen::peak(cut);
+        const std::size_t closure = kRate / 500, ramp = kRate * 15 / 10000;
+        std::size_t quiet = 0, onset = cut.size();
+        for (std::size_t i = 0; i < cut.size() && onset == cut.size(); ++i) {
+            if (std::fabs(cut[i]) >= p * 0.08 && quiet >= closure) onset = i > 2 ? i - 2 : 0;
+            quiet = std::fabs(cut[i]) < p * 0.02 ? quiet + 1 : 0;
+        }
+        for (std::size_t i = 0; i < ramp && onset + i < cut.size(); ++i) cut[onset + i] *= float(i + 1) / (ramp + 1);
     }
     unit.name = name;
     unit.samples = std::move(cut);
@@ -333,11 +376,14 @@ int synth(const std::map<std::string, std::string>& opts) {
         return 1;
     }
     std::vector<Unit> units;
+    std::vector<std::string> skipped;
     for (const auto& n : names) {
         std::vector<const Sound*> sounds;
         if (!parsePiece(n, table, sounds) || sounds.empty()) {
-            std::fprintf(stderr, "mkvoice: %s has a sound the table lacks\n", n.c_str());
-            return 1;
+            // A letter no sound stands for (h alone): the player's fallbacks
+            // speak it as they can.
+            skipped.push_back(n);
+            continue;
         }
         Unit u;
         if (!synthUnit(n, sounds, u, error)) {
@@ -346,10 +392,12 @@ int synth(const std::map<std::string, std::string>& opts) {
         }
         units.push_back(std::move(u));
     }
-    // One gain for the whole voice keeps the sounds' natural balance.
+    // One gain for the whole voice keeps the sounds' natural balance; its
+    // loudness is the recordings' (units are cut and joined when played, so
+    // the sum of all of them stands for the speech they make).
     std::vector<float> all;
     for (auto& u : units) all.insert(all.end(), u.samples.begin(), u.samples.end());
-    const double gain = std::min(std::pow(10.0, (-15.0 - soundgen::rmsDb(all)) / 20.0), 0.95 / soundgen::peak(all));
+    const double gain = soundgen::normalizeLoudness(all, kRate, soundgen::kSpeechLufs + kVoiceOffsetDb, 0.98);
     std::sort(units.begin(), units.end(), [](const Unit& a, const Unit& b) { return a.name < b.name; });
     std::string ind, dif;
     for (auto& u : units) {
@@ -374,6 +422,11 @@ int synth(const std::map<std::string, std::string>& opts) {
         }
     }
     std::printf("mkvoice: %s: %zu units, %.1f s of sound\n", name.c_str(), units.size(), dif.size() / double(kRate));
+    if (!skipped.empty()) {
+        std::printf("mkvoice: %s: no sound for", name.c_str());
+        for (const auto& n : skipped) std::printf(" %s", n.c_str());
+        std::printf("\n");
+    }
     return 0;
 }
 
