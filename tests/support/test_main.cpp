@@ -10,5 +10,8 @@ int main(int argc, char** argv) {
     ::setenv("AURIVA_PLATFORM", "headless", 0);
     ::setenv("AURIVA_HOME", AURIVA_TEST_DATA_DIR, 0);
     ::setenv("HOME", AURIVA_TEST_HOME, 1);
+    // No test reaches the user's speech daemon: the tests that need one start
+    // their own and point here at it.
+    ::setenv("SPEECHD_ADDRESS", "unix_socket:" AURIVA_TEST_HOME "/no-speechd.sock", 1);
     return testsupport::runAllTests(argc, argv);
 }

@@ -20,5 +20,6 @@ std::vector<Command> recvoiceCommands();
 std::vector<Command> speakCommands();
 std::vector<Command> ttsCommands();
 std::vector<Command> ttsEngineCommands();
+std::vector<Command> voicesCommands();
 
 }  // namespace say

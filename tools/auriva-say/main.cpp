@@ -8,7 +8,8 @@ namespace {
 const std::vector<say::Command>& commands() {
     static const std::vector<say::Command> all = [] {
         std::vector<say::Command> list;
-        for (auto part : {say::recvoiceCommands, say::speakCommands, say::ttsCommands, say::ttsEngineCommands})
+        for (auto part : {say::recvoiceCommands, say::speakCommands, say::ttsCommands, say::ttsEngineCommands,
+                          say::voicesCommands})
             for (const say::Command& c : part()) list.push_back(c);
         return list;
     }();
