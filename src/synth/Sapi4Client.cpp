@@ -193,6 +193,7 @@ const std::string& startFailure() { return state().failure; }
 int textsInProgress() { return state().textsInProgress; }
 bool audioPlaying() { return state().audioPlaying; }
 int selectedVoice() { return state().selectedVoice; }
+std::string selectedModeName() { return state().mode.modeName; }
 
 void reset() {
     if (platform::stateSlot<State>().load()) releaseAll();

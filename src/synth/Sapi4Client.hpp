@@ -22,6 +22,7 @@ const std::string& startFailure();
 int textsInProgress();
 bool audioPlaying();
 int selectedVoice();
+std::string selectedModeName();  // the engine mode chosen at start
 
 // Releases what a start left (as a shut-down would) and forgets it all.
 void reset();
