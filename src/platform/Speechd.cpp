@@ -3,9 +3,11 @@
 #include <libspeechd.h>
 
 #include <cctype>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace platform::speechd {
 
@@ -68,6 +70,15 @@ std::unique_ptr<Connection> Connection::open(const std::string& clientName, std:
     // clients do; an address given by SPEECHD_ADDRESS is used as it is.
     const char* given = std::getenv("SPEECHD_ADDRESS");
     const int autospawn = given && *given ? 0 : 1;
+    // No daemon listens where it is looked for: said here, without the
+    // library's attempt (which also leaks its error text).
+    struct stat info;
+    if (!autospawn && address->method == SPD_METHOD_UNIX_SOCKET && address->unix_socket_name &&
+        ::stat(address->unix_socket_name, &info) != 0) {
+        why = std::string("nenhum Speech Dispatcher em ") + address->unix_socket_name;
+        SPDConnectionAddress__free(address);
+        return nullptr;
+    }
     SPDConnection* c = spd_open2(clientName.c_str(), "main", nullptr, SPD_MODE_THREADED, address, autospawn, &error);
     SPDConnectionAddress__free(address);
     if (!c) {
@@ -97,14 +108,38 @@ Connection::~Connection() {
 }
 
 std::vector<Voice> Connection::voices() {
+    // The library's own list reader takes time quadratic in the reply, and
+    // the espeak-ng module offers thousands of voice variants: the reply of
+    // the same command is read here in one pass instead.
     std::vector<Voice> out;
-    std::lock_guard<std::mutex> g(impl_->lock);
-    SPDVoice** list = spd_list_synthesis_voices(impl_->connection);
-    for (SPDVoice** v = list; v && *v; ++v) {
-        if (!(*v)->name) continue;
-        out.push_back({(*v)->name, lower((*v)->language ? (*v)->language : "")});
+    char* reply = nullptr;
+    {
+        std::lock_guard<std::mutex> g(impl_->lock);
+        if (spd_execute_command_with_reply(impl_->connection, "LIST SYNTHESIS_VOICES", &reply) != 0) {
+            std::free(reply);
+            return out;
+        }
     }
-    if (list) free_spd_voices(list);
+    // Lines "249-NAME<TAB>LANGUAGE<TAB>VARIANT", then "249 OK ...".
+    for (const char* line = reply; line && *line;) {
+        const char* end = std::strchr(line, '\n');
+        const std::size_t length = end ? static_cast<std::size_t>(end - line) : std::strlen(line);
+        std::string text(line, length);
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        if (text.size() > 4 && text[3] == '-') {
+            text.erase(0, 4);
+            const std::size_t tab = text.find('\t');
+            Voice v;
+            v.name = text.substr(0, tab);
+            if (tab != std::string::npos) {
+                const std::size_t tab2 = text.find('\t', tab + 1);
+                v.language = lower(text.substr(tab + 1, tab2 == std::string::npos ? std::string::npos : tab2 - tab - 1));
+            }
+            if (!v.name.empty()) out.push_back(std::move(v));
+        }
+        line = end ? end + 1 : nullptr;
+    }
+    std::free(reply);
     return out;
 }
 
