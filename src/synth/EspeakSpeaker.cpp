@@ -35,7 +35,7 @@ int rateFromSteps(int steps) {
 int rateFromSpeed(std::int32_t speed) {
     if (speed >= 80) return std::min(speed, 450);
     if (speed >= -10 && speed <= 10) return rateFromSteps(speed);
-    return speed > 10 ? 80 : 80;
+    return 80;  // 11..79 and below -10: the slow end is the nearer one
 }
 
 int pitchFromPitch(std::uint16_t pitch) {
