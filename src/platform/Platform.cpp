@@ -1,6 +1,7 @@
 // Common half of the platform layer: the message queue, the window table and
 // painting, and the forwarding of everything else to the backend.
 #include "Backend.hpp"
+#include "ComInternal.hpp"
 #include "ModuleState.hpp"
 #include "Braille.hpp"
 
@@ -246,7 +247,8 @@ void waitMessage() {
 }
 
 LParam dispatchMessage(const Message& m) {
-    if (m.window == 0) return 0;
+    // Thread messages carry the COM layer's calls to the program's thread.
+    if (m.window == 0) return com::detail::dispatchThreadMessage(m);
     auto* rec = findWindow(m.window);
     if (!rec) return 0;
     if (!rec->proc) return defWindowProc(m.window, m.message, m.wParam, m.lParam);

@@ -9,8 +9,11 @@
 #include "platform/Platform.hpp"
 #include "recvoice/DiphoneVoice.hpp"
 #include "speech/SynthDispatcher.hpp"
+#include "platform/Com.hpp"
+#include "synth/SystemVoices.hpp"
 #include "tts/ZanfoBridge.hpp"
 
+#include <cstdio>
 #include <iostream>
 
 namespace SpeechStartup {
@@ -63,6 +66,15 @@ std::string withBackslash(std::string folder) {
     return folder;
 }
 
+// The recorded voice goes on alone; the user who asked for another voice is
+// told which and why, on standard error, so the window stays as it was.
+void reportUnavailable(int kind) {
+    std::string why = SystemVoices::startFailure(kind);
+    if (why.empty()) why = kind == 3 ? "o sintetizador embutido não pôde ser iniciado" : "motivo desconhecido";
+    std::fprintf(stderr, "Voz do sistema TIPOSAPI=%d indisponível: %s; fala com a voz gravada.\n", kind, why.c_str());
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 void reset() { platform::renewState<State>(); }
@@ -76,8 +88,11 @@ void initialize() {
     st.synthActive = false;
     st.messagesFolder.clear();
     SpeechState::initialize();  // the click, the start folder
+    // The system voices are COM classes, as the clients expect.
+    platform::com::CoInitialize(nullptr);
     // The dispatcher lies below the voices: they are handed to it here.
     SynthDispatcher::setClient(3, &ZanfoBridge::client());
+    SystemVoices::install();
 }
 
 int configuredSpeed() {
@@ -140,6 +155,7 @@ void startSpeech(int speed, const std::string& messagesFolder) {
     if (const SynthSettings s = synthSettings(); s.on) {
         st.synthActive = SynthDispatcher::synthStart(s.voice, s.rate, s.pitch, s.kind, "");
         st.synthKind = s.kind;
+        if (!st.synthActive) reportUnavailable(s.kind);
     }
 }
 

@@ -15,5 +15,8 @@ int main(int argc, char** argv) {
     // No test reaches a BRLTTY of the machine: nothing listens on this host;
     // the braille tests start BRLTTYs of their own on hosts of their own.
     ::setenv("BRLAPI_HOST", ":1999", 1);
+    // No test reaches the user's speech daemon: the tests that need one start
+    // their own and point here at it.
+    ::setenv("SPEECHD_ADDRESS", "unix_socket:" AURIVA_TEST_HOME "/no-speechd.sock", 1);
     return testsupport::runAllTests(argc, argv);
 }

@@ -22,5 +22,6 @@ std::vector<Command> ttsCommands();
 std::vector<Command> ttsEngineCommands();
 std::vector<Command> configCommands();
 std::vector<Command> latencyCommands();
+std::vector<Command> voicesCommands();
 
 }  // namespace say

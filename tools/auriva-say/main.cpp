@@ -11,7 +11,7 @@ const std::vector<say::Command>& commands() {
     static const std::vector<say::Command> all = [] {
         std::vector<say::Command> list;
         for (auto part : {say::recvoiceCommands, say::speakCommands, say::ttsCommands, say::ttsEngineCommands,
-                          say::configCommands, say::latencyCommands})
+                          say::configCommands, say::latencyCommands, say::voicesCommands})
             for (const say::Command& c : part()) list.push_back(c);
         return list;
     }();

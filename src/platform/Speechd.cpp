@@ -1,0 +1,176 @@
+#include "Speechd.hpp"
+
+#include <libspeechd.h>
+
+#include <cctype>
+#include <cstring>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace platform::speechd {
+
+namespace {
+
+// The library's callbacks carry no context but the client number: the live
+// connections are found by it. Process-wide, since the library's threads
+// call in at any time.
+struct Listeners {
+    std::mutex lock;
+    std::map<std::size_t, Listener> byClient;
+};
+Listeners& listeners() {
+    static Listeners* l = new Listeners;  // never destroyed: callbacks may come late
+    return *l;
+}
+
+void deliver(std::size_t messageId, std::size_t clientId, Event event) {
+    Listener copy;
+    {
+        auto& l = listeners();
+        std::lock_guard<std::mutex> g(l.lock);
+        auto it = l.byClient.find(clientId);
+        if (it == l.byClient.end() || !it->second) return;
+        copy = it->second;
+    }
+    copy(static_cast<int>(messageId), event);
+}
+
+void onBegin(std::size_t m, std::size_t c, SPDNotificationType) { deliver(m, c, Event::Begin); }
+void onEnd(std::size_t m, std::size_t c, SPDNotificationType) { deliver(m, c, Event::End); }
+void onCancel(std::size_t m, std::size_t c, SPDNotificationType) { deliver(m, c, Event::Cancel); }
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+struct Connection::Impl {
+    SPDConnection* connection = nullptr;
+    std::size_t clientId = 0;
+    std::mutex lock;  // one request at a time on the connection
+};
+
+Connection::Connection(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+std::unique_ptr<Connection> Connection::open(const std::string& clientName, std::string& why) {
+    char* error = nullptr;
+    SPDConnectionAddress* address = spd_get_default_address(&error);
+    if (!address) {
+        why = error ? error : "endereço do Speech Dispatcher inválido";
+        std::free(error);
+        return nullptr;
+    }
+    std::free(error);
+    error = nullptr;
+    // A daemon of the user's own is started when none runs, as the desktop's
+    // clients do; an address given by SPEECHD_ADDRESS is used as it is.
+    const char* given = std::getenv("SPEECHD_ADDRESS");
+    const int autospawn = given && *given ? 0 : 1;
+    // No daemon listens where it is looked for: said here, without the
+    // library's attempt (which also leaks its error text).
+    struct stat info;
+    if (!autospawn && address->method == SPD_METHOD_UNIX_SOCKET && address->unix_socket_name &&
+        ::stat(address->unix_socket_name, &info) != 0) {
+        why = std::string("nenhum Speech Dispatcher em ") + address->unix_socket_name;
+        SPDConnectionAddress__free(address);
+        return nullptr;
+    }
+    SPDConnection* c = spd_open2(clientName.c_str(), "main", nullptr, SPD_MODE_THREADED, address, autospawn, &error);
+    SPDConnectionAddress__free(address);
+    if (!c) {
+        why = error ? error : "o Speech Dispatcher não respondeu";
+        while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
+        std::free(error);
+        return nullptr;
+    }
+    std::free(error);
+    auto impl = std::make_unique<Impl>();
+    impl->connection = c;
+    const int id = spd_get_client_id(c);
+    impl->clientId = id > 0 ? static_cast<std::size_t>(id) : 0;
+    c->callback_begin = onBegin;
+    c->callback_end = onEnd;
+    c->callback_cancel = onCancel;
+    spd_set_notification_on(c, SPD_BEGIN);
+    spd_set_notification_on(c, SPD_END);
+    spd_set_notification_on(c, SPD_CANCEL);
+    return std::unique_ptr<Connection>(new Connection(std::move(impl)));
+}
+
+Connection::~Connection() {
+    setListener(nullptr);
+    std::lock_guard<std::mutex> g(impl_->lock);
+    spd_close(impl_->connection);
+}
+
+std::vector<Voice> Connection::voices() {
+    // The library's own list reader takes time quadratic in the reply, and
+    // the espeak-ng module offers thousands of voice variants: the reply of
+    // the same command is read here in one pass instead.
+    std::vector<Voice> out;
+    char* reply = nullptr;
+    {
+        std::lock_guard<std::mutex> g(impl_->lock);
+        if (spd_execute_command_with_reply(impl_->connection, "LIST SYNTHESIS_VOICES", &reply) != 0) {
+            std::free(reply);
+            return out;
+        }
+    }
+    // Lines "249-NAME<TAB>LANGUAGE<TAB>VARIANT", then "249 OK ...".
+    for (const char* line = reply; line && *line;) {
+        const char* end = std::strchr(line, '\n');
+        const std::size_t length = end ? static_cast<std::size_t>(end - line) : std::strlen(line);
+        std::string text(line, length);
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        if (text.size() > 4 && text[3] == '-') {
+            text.erase(0, 4);
+            const std::size_t tab = text.find('\t');
+            Voice v;
+            v.name = text.substr(0, tab);
+            if (tab != std::string::npos) {
+                const std::size_t tab2 = text.find('\t', tab + 1);
+                v.language = lower(text.substr(tab + 1, tab2 == std::string::npos ? std::string::npos : tab2 - tab - 1));
+            }
+            if (!v.name.empty()) out.push_back(std::move(v));
+        }
+        line = end ? end + 1 : nullptr;
+    }
+    std::free(reply);
+    return out;
+}
+
+bool Connection::setVoice(const std::string& name) {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    return spd_set_synthesis_voice(impl_->connection, name.c_str()) == 0;
+}
+
+bool Connection::setRate(int rate) {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    return spd_set_voice_rate(impl_->connection, rate) == 0;
+}
+
+int Connection::say(const std::string& utf8) {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    const int id = spd_say(impl_->connection, SPD_TEXT, utf8.c_str());
+    return id > 0 ? id : -1;
+}
+
+bool Connection::cancel() {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    return spd_cancel(impl_->connection) == 0;
+}
+
+void Connection::setListener(Listener listener) {
+    auto& l = listeners();
+    std::lock_guard<std::mutex> g(l.lock);
+    if (listener)
+        l.byClient[impl_->clientId] = std::move(listener);
+    else
+        l.byClient.erase(impl_->clientId);
+}
+
+}  // namespace platform::speechd
