@@ -29,6 +29,7 @@ cases=(
     "auriva-keys -h|0|Feche a janela"
     "auriva-keys --nada|1|opção desconhecida: --nada"
     "auriva-keys extra|1|argumento não esperado: extra"
+    "auriva-say --nada|1|opção desconhecida: --nada"
     "auriva-say --version|0|navira 1.3"
     "auriva-say --help|0|--config"
     "auriva-say --config|0|[TRADUTOR] VELOCIDADE=3	$(realpath "$data")/AURIVA.INI"

@@ -51,7 +51,7 @@ TEST_F(Say, WordsAreWrittenExactly) {
     EXPECT_EQ(say("--words 2500000").out, "dois milh\xC3\xB5" "es e quinhentos mil \n");
     EXPECT_EQ(say("--words 0").out, "zero\n");
     for (const char* bad : {"--words -1", "--words 2147483648", "--words doze", "--words"})
-        EXPECT_EQ(say(bad).code, 2) << bad;
+        EXPECT_EQ(say(bad).code, 1) << bad;
 }
 
 TEST_F(Say, PhoneticStringsFromTheInstalledOrNamedFiles) {
@@ -97,7 +97,7 @@ TEST_F(Say, APhoneticFileGivesWhatPhoneticGivesForEachLine) {
     write("vazio.txt", "");
     EXPECT_EQ(say("--phonetic-file " + path("vazio.txt")).out, "");
     EXPECT_EQ(say("--phonetic-file " + path("nada.txt")).code, 1);
-    EXPECT_EQ(say("--phonetic-file").code, 2);
+    EXPECT_EQ(say("--phonetic-file").code, 1);
 }
 
 TEST_F(Say, TheLatencyMeterCutsEachVoiceAtItsFirstBlockAndSpeaksItsFigures) {
@@ -127,7 +127,7 @@ TEST_F(Say, TheLatencyMeterCutsEachVoiceAtItsFirstBlockAndSpeaksItsFigures) {
     r = say("--latency");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, recorded + "\ntipo 3 voz 0: texto at\xC3\xA9 o som 0 ms, tecla at\xC3\xA9 o sil\xC3\xAAncio 0 ms\n");
-    EXPECT_EQ(say("--latency demais").code, 2);
+    EXPECT_EQ(say("--latency demais").code, 1);
 }
 
 TEST_F(Say, UnitsOfATextAndOfAWordList) {
@@ -174,6 +174,6 @@ TEST_F(Say, TimeAndDateAreSpokenFromTheRecordings) {
     EXPECT_EQ(say("--time 21:05").code, 0);
     EXPECT_EQ(soundLog(), (std::vector<std::string>{"11025 8 1 906", "11025 8 1 304", "11025 8 1 305",
                                                       "11025 8 1 306"}));
-    EXPECT_EQ(say("--time 25:00").code, 2);
-    EXPECT_EQ(say("--date 2026-13-01").code, 2);
+    EXPECT_EQ(say("--time 25:00").code, 1);
+    EXPECT_EQ(say("--date 2026-13-01").code, 1);
 }

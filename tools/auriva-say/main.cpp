@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         usage(args.empty() ? stderr : stdout);
-        return args.empty() ? 2 : 0;
+        return args.empty() ? 1 : 0;
     }
     if (writesOnly(args[0])) ::setenv("AURIVA_PLATFORM", "headless", 0);
     bool isOption = args[0].rfind("--", 0) == 0;
@@ -49,9 +49,9 @@ int main(int argc, char** argv) {
     }
     if (!isOption) {
         std::fprintf(stderr, "auriva-say: falar um texto ainda não está disponível nesta versão.\n");
-        return 2;
+        return 1;
     }
-    std::fprintf(stderr, "auriva-say: opção desconhecida %s\n", args[0].c_str());
+    std::fprintf(stderr, "auriva-say: opção desconhecida: %s\n", args[0].c_str());
     usage();
-    return 2;
+    return 1;
 }

@@ -104,7 +104,7 @@ std::string line(const std::string& name, const Figures& f) {
 int latency(const std::vector<std::string>& args) {
     if (!args.empty()) {
         std::fprintf(stderr, "auriva-say: --latency n\xC3\xA3o leva argumentos\n");
-        return 2;
+        return 1;
     }
     AuCrt::initialize();
     SpeechStartup::initialize();

@@ -81,7 +81,7 @@ int phoneticFile(const std::vector<std::string>& args) {
     Options o = parse(args, false);
     if (o.ok && o.rest.size() != 1) {
         std::fprintf(stderr, "auriva-say: --phonetic-file precisa de um arquivo\n");
-        return 2;
+        return 1;
     }
     if (!o.ok || !loadRules(o)) return 1;
     auto text = platform::readTextFile(platform::utf8ToCp1252(o.rest[0]));
@@ -122,7 +122,7 @@ int words(const std::vector<std::string>& args) {
     long long n = 0;
     if (args.size() != 1 || !number(args[0], 0, 2147483647, n)) {
         std::fprintf(stderr, "auriva-say: --words precisa de um n\xC3\xBAmero de 0 a 2147483647\n");
-        return 2;
+        return 1;
     }
     std::printf("%s\n", platform::cp1252ToUtf8(NumberWords::numberToWords(std::int32_t(n))).c_str());
     return 0;
@@ -157,7 +157,7 @@ int timeCommand(const std::vector<std::string>& args) {
     if (args.size() != 1 || !fields(args[0], ':', f) || f.size() != 2 || !number(f[0], 0, 23, h) ||
         !number(f[1], 0, 59, m)) {
         std::fprintf(stderr, "auriva-say: --time precisa de HH:MM\n");
-        return 2;
+        return 1;
     }
     return withSpeech([&] { TimeSpeech::speakTime(std::uint16_t(h), std::uint16_t(m)); });
 }
@@ -168,7 +168,7 @@ int dateCommand(const std::vector<std::string>& args) {
     if (args.size() != 1 || !fields(args[0], '-', f) || f.size() != 3 || !number(f[0], 1, 9999, y) ||
         !number(f[1], 1, 12, mo) || !number(f[2], 1, 31, d)) {
         std::fprintf(stderr, "auriva-say: --date precisa de AAAA-MM-DD\n");
-        return 2;
+        return 1;
     }
     return withSpeech([&] { TimeSpeech::speakDate(std::uint16_t(d), std::uint16_t(mo), std::uint16_t(y)); });
 }
@@ -245,7 +245,7 @@ int unitsFile(const std::vector<std::string>& args) {
     Options o = parse(args, true);
     if (o.ok && o.rest.size() != 1) {
         std::fprintf(stderr, "auriva-say: --units-file precisa de um arquivo\n");
-        return 2;
+        return 1;
     }
     PieceSet set;
     if (!openVoice(o, set)) return 1;

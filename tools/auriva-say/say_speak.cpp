@@ -12,7 +12,7 @@ namespace {
 int speak(const std::vector<std::string>& args) {
     std::string text;
     for (const auto& a : args) text += (text.empty() ? "" : " ") + a;
-    if (text.empty()) return 2;
+    if (text.empty()) return 1;
     AuCrt::initialize();
     SpeechStartup::initialize();
     SpeechStartup::startSpeech(0, "");

@@ -71,7 +71,7 @@ int normalize(const std::vector<std::string>& args) {
 
 int phonemes(const std::vector<std::string>& args) {
     Options o = parse(args, true);
-    if (!o.ok) return 2;
+    if (!o.ok) return 1;
     if (const auto failure = TtsEngine::LoadTables(dataName(o, ".nrl"), dataName(o, ".exc"), dataName(o, ".abr"),
                                                    dataName(o, ".pro"), dataName(o, ".dfn"))) {
         std::fprintf(stderr, "%s\n", platform::cp1252ToUtf8(*failure).c_str());

@@ -101,7 +101,7 @@ private:
 };
 
 int writeWav(const std::vector<std::string>& args) {
-    if (args.size() < 2) return 2;
+    if (args.size() < 2) return 1;
     std::string text;
     for (std::size_t i = 1; i < args.size(); ++i) text += (text.empty() ? "" : " ") + args[i];
     // No sound card and no real time: the headless device plays on a virtual
