@@ -3,11 +3,16 @@
 #include <libspeechd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace platform::speechd {
 
@@ -52,6 +57,34 @@ struct Connection::Impl {
     SPDConnection* connection = nullptr;
     std::size_t clientId = 0;
     std::mutex lock;  // one request at a time on the connection
+    // A daemon that dies sends no end for the text it was speaking; the
+    // watcher sees its socket hang up, so that no wait for that end lasts.
+    std::thread watcher;
+    int wake[2] = {-1, -1};
+
+    void watch() {
+        if (::pipe2(wake, O_CLOEXEC) != 0) return;
+        const int socket = connection->socket;
+        const std::size_t client = clientId;
+        const int stop = wake[0];
+        watcher = std::thread([socket, client, stop] {
+            pollfd fds[2] = {{socket, POLLRDHUP, 0}, {stop, POLLIN, 0}};
+            while (::poll(fds, 2, -1) < 0) {
+            }
+            if (fds[1].revents == 0 && (fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)))
+                deliver(0, client, Event::Lost);
+        });
+    }
+    void unwatch() {
+        if (wake[1] >= 0) {
+            const char byte = 0;
+            while (::write(wake[1], &byte, 1) < 0 && errno == EINTR) {
+            }
+        }
+        if (watcher.joinable()) watcher.join();
+        for (int& fd : wake)
+            if (fd >= 0) ::close(fd), fd = -1;
+    }
 };
 
 Connection::Connection(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -98,11 +131,13 @@ std::unique_ptr<Connection> Connection::open(const std::string& clientName, std:
     spd_set_notification_on(c, SPD_BEGIN);
     spd_set_notification_on(c, SPD_END);
     spd_set_notification_on(c, SPD_CANCEL);
+    impl->watch();
     return std::unique_ptr<Connection>(new Connection(std::move(impl)));
 }
 
 Connection::~Connection() {
     setListener(nullptr);
+    impl_->unwatch();
     std::lock_guard<std::mutex> g(impl_->lock);
     spd_close(impl_->connection);
 }

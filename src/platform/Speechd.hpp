@@ -15,8 +15,10 @@ struct Voice {
     std::string language;  // lower case: "pt-br"
 };
 
-enum class Event { Begin, End, Cancel };
-// Called on the library's thread, with the message number spd_say gave.
+enum class Event { Begin, End, Cancel, Lost };
+// Called on the library's thread, with the message number spd_say gave;
+// Lost (message number 0, on a watcher thread) when the daemon went away:
+// no end will come for what it still had to say.
 using Listener = std::function<void(int messageId, Event)>;
 
 class Connection {

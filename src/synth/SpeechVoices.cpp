@@ -251,7 +251,14 @@ public:
         std::weak_ptr<Messages> m = messages_;
         connection_->setListener([m](int id, platform::speechd::Event e) {
             if (e == platform::speechd::Event::Begin) return;
-            if (auto messages = m.lock()) messages->ended(id);
+            auto messages = m.lock();
+            if (!messages) return;
+            if (e == platform::speechd::Event::Lost) {
+                messages->forgetAll();
+                messages->changed.notify_all();
+            } else {
+                messages->ended(id);
+            }
         });
         if (!voices_.empty()) connection_->setVoice(voices_.front().name);
     }

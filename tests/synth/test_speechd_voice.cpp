@@ -95,6 +95,24 @@ TEST_F(Kind5, ShutDownWaitsForTheEndInStepsOf300Ms) {
     EXPECT_TRUE(first);
 }
 
+// A daemon that dies while it speaks sends no end: shut-down must not wait for it.
+TEST(Kind5DaemonGone, ShutDownReturnsWhenTheDaemonDiesWhileSpeaking) {
+    speechdtest::Daemon own;
+    std::string why;
+    ASSERT_TRUE(own.start(why)) << "the test daemon could not start: " << why;
+    testsupport::setEnv("SPEECHD_ADDRESS", own.address());
+    AuCrt::ensureWindow();
+    platform::com::CoInitialize(nullptr);
+    SystemVoices::install();
+    ASSERT_TRUE(Sapi5Client::sapi5Start(1, 0, 0, "")) << Sapi5Client::startFailure(5);
+    Sapi5Client::sapi5Speak(kLongText);
+    Sapi5Client::sapi5Speak(kLongText);
+    EXPECT_TRUE(Sapi5Client::sapi5IsSpeaking(false));
+    own.stop();
+    Sapi5Client::sapi5Shutdown();
+    EXPECT_FALSE(Sapi5Client::sapi5IsSpeaking(false));
+}
+
 TEST(Kind5NoDaemon, StartAnswersFalseWithTheReason) {
     AuCrt::ensureWindow();
     platform::com::CoInitialize(nullptr);
