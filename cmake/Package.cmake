@@ -67,7 +67,10 @@ It has a speaking line editor, a screen reviewer, a six-key braille
 keyboard, a magnifier, recorded voices and a built-in synthesizer.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # navira_VERSION_ARCH.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
+# F12 opens documents and addresses with xdg-open; kind 5 speaks through
+# Speech Dispatcher and a braille display needs BRLTTY, both optional.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "speech-dispatcher, speech-dispatcher-espeak-ng, brltty")
 set(CPACK_STRIP_FILES ON)
 # Quick to make; the data is mostly sound, which compresses little anyway.
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
