@@ -68,10 +68,7 @@ for _ in $(seq 200); do
     kill -0 "$app" 2>/dev/null || break
     sleep 0.1
 done
-if [ -z "$window" ]; then
-    grep -q "Sem tela" "$work/stderr.txt" && skip "the SDL backend is not there yet"
-    fail "the NAVIRA window did not appear"
-fi
+[ -n "$window" ] || fail "the NAVIRA window did not appear"
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 
 # The HTML name: empty, so the assumed one; then Enter for the default template.
