@@ -34,7 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     fuzz::write("win/AURIVA.INI", text);
 
-    for (const auto& [section, key] : keys) Settings::readIniValue(section, key);
+    // Every lookup reads the file again: a few of the shipped keys an input,
+    // chosen by its length, keep the target fast.
+    for (std::size_t i = 0; i < 6 && !keys.empty(); ++i) {
+        const auto& [section, key] = keys[(size * 7 + i * 13) % keys.size()];
+        Settings::readIniValue(section, key);
+    }
     // Keys the file names, in whatever section they stand.
     std::istringstream lines(text);
     std::string line, section;
