@@ -131,12 +131,20 @@ TEST_F(Pathological, SettingsValueOfAMillionCharactersIsReadWholeOrCut) {
 TEST_F(Pathological, NumberOfTenThousandDigitsInASettingStopsAtTheLargestInt) {
     // A value is read at most 79 characters long, and a number stops at its
     // last digit that keeps it an int.
+    writeFile(dir_ / "win" / "AURIVA.INI", "[VIDEO]\nCORLETRA=" + std::string(10000, '9') + "\n");
+    AuCrt::ensureWindow();
+    AuCrt::writeText("x");
+    EXPECT_EQ(AuCrt::attrAt(1, 1) & 0x0F, 999999999 & 0x0F);
+}
+
+TEST_F(Pathological, FontOfTenThousandDigitsIsHeldAtTheLargestCell) {
+    // The window is 80 cells by 25 of that size, which no int would hold.
     writeFile(dir_ / "win" / "AURIVA.INI",
               "[VIDEO]\nALTURALETRA=" + std::string(10000, '9') + "\nLARGURALETRA=-" + std::string(10000, '1') +
                   "\n");
     AuCrt::ensureWindow();
-    EXPECT_EQ(AuCrt::settings().fontHeight, 999999999);
-    EXPECT_EQ(AuCrt::settings().fontWidth, -1111111111);
+    EXPECT_EQ(AuCrt::settings().fontHeight, 32767);
+    EXPECT_EQ(AuCrt::settings().fontWidth, -32767);
 }
 
 TEST_F(Pathological, NulBytesAndBadUtf8InSettingsLeaveTheOtherKeysReadable) {

@@ -202,8 +202,9 @@ public:
         if (auto it = fonts_.find(f); it != fonts_.end()) r = it->second;
         FontMetrics m;
         m.height = r.height;
-        m.averageWidth = r.width > 0 ? r.width : std::max(1, r.height * 3 / 5);
-        m.ascent = r.height * 4 / 5;
+        // In 64 bits: the settings may ask for any int as the height.
+        m.averageWidth = r.width > 0 ? r.width : int(std::max<long long>(1, r.height * 3LL / 5));
+        m.ascent = int(r.height * 4LL / 5);
         m.externalLeading = 0;
         m.overhang = 0;
         return m;
