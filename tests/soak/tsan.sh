@@ -18,8 +18,8 @@ export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 run=()
 if command -v setarch > /dev/null && setarch "$(uname -m)" -R true 2> /dev/null; then run=(setarch "$(uname -m)" -R); fi
 status=0
-echo "== the SDL backend's sound (audio thread)"
-"${run[@]}" "$build/bin/sdl_tests" --gtest_filter='SdlSound.*' || status=1
+echo "== the SDL backend: sound (the audio thread) and messages posted from other threads"
+"${run[@]}" "$build/bin/sdl_tests" || status=1
 export AURIVA_PLATFORM=sdl SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy AURIVA_HOME="$data"
 home=$(mktemp -d)
 export HOME=$home
