@@ -19,6 +19,9 @@ platform::LParam guarded(platform::Window w, std::uint32_t msg, platform::WParam
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::freshStart();
+    // Default settings, from a file read quickly (the window reads it a dozen times).
+    static const bool settings = (fuzz::write("win/AURIVA.INI", "[VIDEO]\n"), true);
+    (void)settings;
     AuCrt::ensureWindow();
     platform::setWindowProc(AuCrt::windowHandle(), guarded);
     platform::headless::addScript(std::string(reinterpret_cast<const char*>(data), size));
