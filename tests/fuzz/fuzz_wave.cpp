@@ -10,6 +10,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace platform::wavefile;
     fuzz::freshStart();
+    // Default settings, from a file read quickly (the player's window reads it a dozen times).
+    static const bool settings = (fuzz::write("win/AURIVA.INI", "[VIDEO]\n"), true);
+    (void)settings;
     std::vector<std::uint8_t> image(data, data + size);
 
     read(image.data(), image.size());
