@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build build-asan run package test test-plain test-asan clean
+.PHONY: all deps build build-asan run package test test-plain test-asan fuzz fuzz-deps clean
 
 all: build
 
@@ -48,5 +48,22 @@ test-asan: build-asan
 
 test: test-plain test-asan
 
+# libFuzzer builds of the fuzz targets (clang), all run for FUZZ_SECONDS each,
+# FUZZ_JOBS at a time; findings go to $(FUZZ_BUILD)/fuzz/findings/.
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS    ?= $(JOBS)
+$(FUZZ_BUILD)/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAURIVA_FUZZ=ON \
+	  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$(ASAN_FLAGS)" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$(ASAN_FLAGS)" \
+	  -DAURIVA_TEST_DIRS=fuzz -DAURIVA_PREBUILT_DATA=$(abspath $(BUILD))/share/auriva
+
+fuzz-deps:
+	@scripts/install-deps.sh scripts/fuzz-packages.txt
+
+fuzz: build fuzz-deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	tests/fuzz/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -98,6 +98,11 @@ void readSettings() {
     else s.fontWidth = static_cast<int>(workWidth / 1024.0 * 13.0);
     if (read("VIDEO", "ALTURALETRA", "", v)) s.fontHeight = static_cast<int>(parseInteger(v, ok));
     else s.fontHeight = static_cast<int>(workHeight / 734.0 * 28.0);
+    // No screen shows a cell beyond this: a larger size (any int may be
+    // written) would overflow the window's size, 80 or 25 cells of it.
+    constexpr int kLargestCell = 32767;
+    s.fontWidth = std::clamp(s.fontWidth, -kLargestCell, kLargestCell);
+    s.fontHeight = std::clamp(s.fontHeight, -kLargestCell, kLargestCell);
     s.fontWeight = read("VIDEO", "PESOLETRA", "700", v) ? static_cast<int>(parseInteger(v, ok)) : 0;
     if (read("VIDEO", "CANTOTELA", "SIM", v)) s.startMaximized = !firstIsS(v);
 

@@ -12,7 +12,7 @@ namespace {
 
 struct State {
     std::array<std::vector<TRegra>, 224> buckets;  // codes 32 to 255
-    const std::vector<TRegra> noRules;             // for the codes below 32
+    const std::vector<TRegra> noRules{};           // for the codes below 32
 };
 
 State& state() { return platform::moduleState<State>(reset); }

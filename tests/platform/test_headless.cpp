@@ -177,3 +177,18 @@ TEST(Headless, ResetStartsAFreshBackendFromTheEnvironment) {
     EXPECT_EQ(seen.back().wParam, WParam(VK_ESCAPE));
     std::filesystem::remove_all(dir);
 }
+
+// A program that runs long with the backend as a library keeps only the
+// newest entries of each log, however much it draws and sounds.
+TEST(Headless, EachLogKeepsItsNewestHundredThousandEntries) {
+    Window w = createWindow("t", 400, 300, recordProc);
+    const int extra = 7;
+    for (int i = 0; i < int(headless::logLimit) + extra; ++i) fillRect(w, Rect{i, 0, i + 1, 1}, Rgb{});
+    for (int i = 0; i < int(headless::logLimit) + extra; ++i) beep();
+    auto draw = headless::drawLog();
+    ASSERT_EQ(draw.size(), headless::logLimit);
+    EXPECT_EQ(draw.front(), "fill " + std::to_string(extra) + " 0 " + std::to_string(extra + 1) + " 1 000000");
+    EXPECT_EQ(draw.back(), "fill " + std::to_string(headless::logLimit + extra - 1) + " 0 " +
+                               std::to_string(headless::logLimit + extra) + " 1 000000");
+    EXPECT_EQ(headless::soundLog().size(), headless::logLimit);
+}

@@ -14,6 +14,8 @@
 
 namespace {
 
+// Long enough to be still going when asked about: the test daemon's sound
+// goes nowhere, so its speech lasts only as long as its synthesis.
 const char* kLongText =
     "Era uma vez um gato que morava numa casa grande, perto do rio. Todos os dias ele descia a rua, "
     "olhava os barcos passarem e voltava para casa antes de escurecer.";
@@ -60,7 +62,7 @@ TEST_F(Kind5, SpeaksIsSpeakingTurnsFalseAtTheEndAndBlanksAreNotSent) {
     Sapi5Client::sapi5Speak("");
     Sapi5Client::sapi5Speak("   ");
     EXPECT_FALSE(Sapi5Client::sapi5IsSpeaking(false));
-    Sapi5Client::sapi5Speak("Bom dia.");
+    Sapi5Client::sapi5Speak(kLongText);
     EXPECT_TRUE(Sapi5Client::sapi5IsSpeaking(false));
     EXPECT_FALSE(speakingFor(10000));
     Sapi5Client::sapi5Shutdown();
@@ -73,7 +75,7 @@ TEST_F(Kind5, StopSilencesItAndSpeakingAgainWorks) {
     EXPECT_TRUE(Sapi5Client::sapi5IsSpeaking(false));
     Sapi5Client::sapi5Stop();
     EXPECT_FALSE(Sapi5Client::sapi5IsSpeaking(false));
-    Sapi5Client::sapi5Speak("Outra vez.");
+    Sapi5Client::sapi5Speak(kLongText);
     EXPECT_TRUE(Sapi5Client::sapi5IsSpeaking(false));
     EXPECT_FALSE(speakingFor(10000));
     Sapi5Client::sapi5Shutdown();
@@ -81,7 +83,7 @@ TEST_F(Kind5, StopSilencesItAndSpeakingAgainWorks) {
 
 TEST_F(Kind5, ShutDownWaitsForTheEndInStepsOf300Ms) {
     ASSERT_TRUE(Sapi5Client::sapi5Start(1, 0, 0, ""));
-    Sapi5Client::sapi5Speak("Bom dia a todos.");
+    Sapi5Client::sapi5Speak(kLongText);
     const auto before = platform::headless::nowMicros();
     Sapi5Client::sapi5Shutdown();
     // At least one step was taken (the virtual clock counts the pauses),

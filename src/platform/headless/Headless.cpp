@@ -203,8 +203,9 @@ public:
         if (auto it = fonts_.find(f); it != fonts_.end()) r = it->second;
         FontMetrics m;
         m.height = r.height;
-        m.averageWidth = r.width > 0 ? r.width : std::max(1, r.height * 3 / 5);
-        m.ascent = r.height * 4 / 5;
+        // In 64 bits: the settings may ask for any int as the height.
+        m.averageWidth = r.width > 0 ? r.width : int(std::max<long long>(1, r.height * 3LL / 5));
+        m.ascent = int(r.height * 4LL / 5);
         m.externalLeading = 0;
         m.overhang = 0;
         return m;
@@ -289,7 +290,7 @@ public:
         d.queue.push_back({h, end});
         sound(std::to_string(d.format.samplesPerSec) + " " + std::to_string(d.format.bitsPerSample) + " " +
               std::to_string(d.format.channels) + " " + std::to_string(h->length));
-        if (recordBlocks_) blocks_.emplace_back(h->data, h->data + h->length);
+        if (recordBlocks_) keepLast(blocks_, std::vector<std::uint8_t>(h->data, h->data + h->length));
         if (writeObserver_) writeObserver_(h->length);
         return MMSYSERR_NOERROR;
     }
@@ -346,13 +347,20 @@ public:
     void sleepMs(unsigned ms) override { now_ += std::uint64_t(ms) * 1000; }
     std::uint64_t tickMs() override { return now_ / 1000; }
     void messageBox(const std::string& text, const std::string& caption) override {
-        boxes_.push_back(caption + ": " + text);
+        keepLast(boxes_, caption + ": " + text);
         std::fprintf(stderr, "%s: %s\n", cp1252ToUtf8(caption).c_str(), cp1252ToUtf8(text).c_str());
     }
 
     // ------------------------------------------------------------ for the test API
-    std::vector<std::string> soundLines_, drawLines_, boxes_;
-    std::vector<std::vector<std::uint8_t>> blocks_;
+    // A library user that never clears them (a long run, a soak) keeps only
+    // the newest entries of each log.
+    template <class T>
+    static void keepLast(std::deque<T>& log, T entry) {
+        if (log.size() >= headless::logLimit) log.pop_front();
+        log.push_back(std::move(entry));
+    }
+    std::deque<std::string> soundLines_, drawLines_, boxes_;
+    std::deque<std::vector<std::uint8_t>> blocks_;
     bool recordBlocks_ = true;
     std::function<void(std::uint32_t)> writeObserver_;
     std::vector<std::uint8_t> loop_;
@@ -368,12 +376,11 @@ private:
     }
 
     void log(std::string line) {
-        if (drawLines_.size() >= 200000) drawLines_.erase(drawLines_.begin(), drawLines_.begin() + 100000);
-        drawLines_.push_back(std::move(line));
+        keepLast(drawLines_, std::move(line));
     }
 
     void sound(const std::string& line) {
-        soundLines_.push_back(line);
+        keepLast(soundLines_, line);
         if (soundFile_) {
             std::fprintf(soundFile_, "%s\n", line.c_str());
             std::fflush(soundFile_);
@@ -660,15 +667,20 @@ namespace headless {
 bool active() { return current() != nullptr; }
 void addScript(const std::string& lines) { instance().addScript(lines); }
 std::size_t scriptLinesLeft() { return instance().linesLeft(); }
-std::vector<std::string> soundLog() { return instance().soundLines_; }
+template <class T>
+std::vector<T> copyOf(const std::deque<T>& log) {
+    return {log.begin(), log.end()};
+}
+
+std::vector<std::string> soundLog() { return copyOf(instance().soundLines_); }
 void clearSoundLog() {
     instance().soundLines_.clear();
     instance().blocks_.clear();
 }
-std::vector<std::vector<std::uint8_t>> soundBlocks() { return instance().blocks_; }
-std::vector<std::string> drawLog() { return instance().drawLines_; }
+std::vector<std::vector<std::uint8_t>> soundBlocks() { return copyOf(instance().blocks_); }
+std::vector<std::string> drawLog() { return copyOf(instance().drawLines_); }
 void clearDrawLog() { instance().drawLines_.clear(); }
-std::vector<std::string> messageBoxes() { return instance().boxes_; }
+std::vector<std::string> messageBoxes() { return copyOf(instance().boxes_); }
 std::uint64_t nowMicros() { return instance().now(); }
 void setWorkArea(int width, int height) { instance().work_ = {0, 0, width, height}; }
 void setActive(bool a) { instance().active_ = a; }

@@ -15,6 +15,9 @@ namespace platform::headless {
 
 bool active();
 
+// Each log below keeps at most its newest logLimit entries.
+constexpr std::size_t logLimit = 100000;
+
 // Appends key-script lines (the format of AURIVA_KEYS), delivered when the
 // program is idle; "after MS ..." lines are delivered on the virtual clock.
 void addScript(const std::string& lines);
