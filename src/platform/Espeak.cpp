@@ -2,9 +2,12 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <type_traits>
 
 namespace platform::espeak {
 
@@ -14,6 +17,15 @@ namespace {
 // initialised only once and hangs if terminated and initialised again.
 struct Library {
     std::mutex lock;  // the library is not reentrant
+    // Opened when a voice is first asked for, not linked: linked, espeak-ng
+    // and the sound libraries behind it (PulseAudio, ALSA, X11) would be
+    // loaded at every start of every program, voice or not.
+    decltype(&::espeak_Initialize) Initialize = nullptr;
+    decltype(&::espeak_SetSynthCallback) SetSynthCallback = nullptr;
+    decltype(&::espeak_ListVoices) ListVoices = nullptr;
+    decltype(&::espeak_SetVoiceByName) SetVoiceByName = nullptr;
+    decltype(&::espeak_SetParameter) SetParameter = nullptr;
+    decltype(&::espeak_Synth) Synth = nullptr;
     int rate = 0;
     std::string why;
     const ChunkSink* sink = nullptr;
@@ -25,13 +37,30 @@ int onSynth(short* wav, int count, espeak_EVENT*);
 Library& library() {
     static Library* lib = [] {
         auto* l = new Library;  // never destroyed: still usable from exit handlers
+        void* so = ::dlopen("libespeak-ng.so.1", RTLD_NOW | RTLD_LOCAL);
+        auto bind = [so](auto& fn, const char* name) {
+            fn = so ? reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(so, name)) : nullptr;
+            return fn != nullptr;
+        };
+        bool bound = bind(l->Initialize, "espeak_Initialize");
+        bound = bind(l->SetSynthCallback, "espeak_SetSynthCallback") && bound;
+        bound = bind(l->ListVoices, "espeak_ListVoices") && bound;
+        bound = bind(l->SetVoiceByName, "espeak_SetVoiceByName") && bound;
+        bound = bind(l->SetParameter, "espeak_SetParameter") && bound;
+        bound = bind(l->Synth, "espeak_Synth") && bound;
+        if (!bound) {
+            const char* e = ::dlerror();
+            l->why = std::string("a biblioteca espeak-ng (libespeak-ng.so.1) não pôde ser carregada") +
+                     (e ? std::string(": ") + e : std::string());
+            return l;
+        }
         // Sound buffers of 20 ms: the first sound comes out soon.
-        const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 20, nullptr, 0);
+        const int rate = l->Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 20, nullptr, 0);
         if (rate <= 0) {
             l->why = "a biblioteca espeak-ng não pôde ser iniciada (dados do espeak-ng ausentes?)";
         } else {
             l->rate = rate;
-            espeak_SetSynthCallback(onSynth);
+            l->SetSynthCallback(onSynth);
         }
         return l;
     }();
@@ -68,7 +97,7 @@ std::vector<Voice> voices() {
     Library& l = library();
     if (l.rate <= 0) return out;
     std::lock_guard<std::mutex> g(l.lock);
-    const espeak_VOICE** list = espeak_ListVoices(nullptr);
+    const espeak_VOICE** list = l.ListVoices(nullptr);
     for (; list && *list; ++list) {
         const espeak_VOICE* v = *list;
         if (!v->identifier || !v->name) continue;
@@ -89,12 +118,12 @@ bool synthesize(const std::string& utf8, const Params& params, const ChunkSink& 
     Library& l = library();
     if (l.rate <= 0) return false;
     std::lock_guard<std::mutex> g(l.lock);
-    if (!params.voice.empty() && espeak_SetVoiceByName(params.voice.c_str()) != EE_OK) return false;
-    espeak_SetParameter(espeakRATE, std::clamp(params.rate, espeakRATE_MINIMUM, espeakRATE_MAXIMUM), 0);
-    espeak_SetParameter(espeakPITCH, std::clamp(params.pitch, 0, 100), 0);
+    if (!params.voice.empty() && l.SetVoiceByName(params.voice.c_str()) != EE_OK) return false;
+    l.SetParameter(espeakRATE, std::clamp(params.rate, espeakRATE_MINIMUM, espeakRATE_MAXIMUM), 0);
+    l.SetParameter(espeakPITCH, std::clamp(params.pitch, 0, 100), 0);
     l.sink = &sink;
     l.stopped = false;
-    const espeak_ERROR e = espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
+    const espeak_ERROR e = l.Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
                                         nullptr, nullptr);
     l.sink = nullptr;
     l.stopped = false;

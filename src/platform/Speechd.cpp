@@ -2,6 +2,8 @@
 
 #include <libspeechd.h>
 
+#include <dlfcn.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <thread>
+#include <type_traits>
 #include <unistd.h>
 
 namespace platform::speechd {
@@ -45,6 +48,53 @@ void deliver(std::size_t messageId, std::size_t clientId, Event event) {
 void onBegin(std::size_t m, std::size_t c, SPDNotificationType) { deliver(m, c, Event::Begin); }
 void onEnd(std::size_t m, std::size_t c, SPDNotificationType) { deliver(m, c, Event::End); }
 void onCancel(std::size_t m, std::size_t c, SPDNotificationType) { deliver(m, c, Event::Cancel); }
+
+// Opened when a voice is first asked for, not linked: linked, the library
+// and GLib behind it would be loaded at every start of every program.
+struct Api {
+    decltype(&::spd_get_default_address) get_default_address = nullptr;
+    decltype(&::SPDConnectionAddress__free) address_free = nullptr;
+    decltype(&::spd_open2) open2 = nullptr;
+    decltype(&::spd_get_client_id) get_client_id = nullptr;
+    decltype(&::spd_set_notification_on) set_notification_on = nullptr;
+    decltype(&::spd_close) close = nullptr;
+    decltype(&::spd_execute_command_with_reply) execute_command_with_reply = nullptr;
+    decltype(&::spd_set_synthesis_voice) set_synthesis_voice = nullptr;
+    decltype(&::spd_set_voice_rate) set_voice_rate = nullptr;
+    decltype(&::spd_say) say = nullptr;
+    decltype(&::spd_cancel) cancel = nullptr;
+    std::string why;  // empty when every call is there
+};
+
+const Api& api() {
+    static const Api* a = [] {
+        auto* out = new Api;  // never destroyed: the library's threads may still call in
+        void* so = ::dlopen("libspeechd.so.2", RTLD_NOW | RTLD_LOCAL);
+        bool bound = true;
+        auto bind = [&](auto& fn, const char* name) {
+            fn = so ? reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(so, name)) : nullptr;
+            bound = bound && fn != nullptr;
+        };
+        bind(out->get_default_address, "spd_get_default_address");
+        bind(out->address_free, "SPDConnectionAddress__free");
+        bind(out->open2, "spd_open2");
+        bind(out->get_client_id, "spd_get_client_id");
+        bind(out->set_notification_on, "spd_set_notification_on");
+        bind(out->close, "spd_close");
+        bind(out->execute_command_with_reply, "spd_execute_command_with_reply");
+        bind(out->set_synthesis_voice, "spd_set_synthesis_voice");
+        bind(out->set_voice_rate, "spd_set_voice_rate");
+        bind(out->say, "spd_say");
+        bind(out->cancel, "spd_cancel");
+        if (!bound) {
+            const char* e = ::dlerror();
+            out->why = std::string("a biblioteca do Speech Dispatcher (libspeechd.so.2) não pôde ser carregada") +
+                       (e ? std::string(": ") + e : std::string());
+        }
+        return out;
+    }();
+    return *a;
+}
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -90,8 +140,13 @@ struct Connection::Impl {
 Connection::Connection(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 std::unique_ptr<Connection> Connection::open(const std::string& clientName, std::string& why) {
+    const Api& spd = api();
+    if (!spd.why.empty()) {
+        why = spd.why;
+        return nullptr;
+    }
     char* error = nullptr;
-    SPDConnectionAddress* address = spd_get_default_address(&error);
+    SPDConnectionAddress* address = spd.get_default_address(&error);
     if (!address) {
         why = error ? error : "endereço do Speech Dispatcher inválido";
         std::free(error);
@@ -109,11 +164,11 @@ std::unique_ptr<Connection> Connection::open(const std::string& clientName, std:
     if (!autospawn && address->method == SPD_METHOD_UNIX_SOCKET && address->unix_socket_name &&
         ::stat(address->unix_socket_name, &info) != 0) {
         why = std::string("nenhum Speech Dispatcher em ") + address->unix_socket_name;
-        SPDConnectionAddress__free(address);
+        spd.address_free(address);
         return nullptr;
     }
-    SPDConnection* c = spd_open2(clientName.c_str(), "main", nullptr, SPD_MODE_THREADED, address, autospawn, &error);
-    SPDConnectionAddress__free(address);
+    SPDConnection* c = spd.open2(clientName.c_str(), "main", nullptr, SPD_MODE_THREADED, address, autospawn, &error);
+    spd.address_free(address);
     if (!c) {
         why = error ? error : "o Speech Dispatcher não respondeu";
         while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
@@ -123,14 +178,14 @@ std::unique_ptr<Connection> Connection::open(const std::string& clientName, std:
     std::free(error);
     auto impl = std::make_unique<Impl>();
     impl->connection = c;
-    const int id = spd_get_client_id(c);
+    const int id = spd.get_client_id(c);
     impl->clientId = id > 0 ? static_cast<std::size_t>(id) : 0;
     c->callback_begin = onBegin;
     c->callback_end = onEnd;
     c->callback_cancel = onCancel;
-    spd_set_notification_on(c, SPD_BEGIN);
-    spd_set_notification_on(c, SPD_END);
-    spd_set_notification_on(c, SPD_CANCEL);
+    spd.set_notification_on(c, SPD_BEGIN);
+    spd.set_notification_on(c, SPD_END);
+    spd.set_notification_on(c, SPD_CANCEL);
     impl->watch();
     return std::unique_ptr<Connection>(new Connection(std::move(impl)));
 }
@@ -139,7 +194,7 @@ Connection::~Connection() {
     setListener(nullptr);
     impl_->unwatch();
     std::lock_guard<std::mutex> g(impl_->lock);
-    spd_close(impl_->connection);
+    api().close(impl_->connection);
 }
 
 std::vector<Voice> Connection::voices() {
@@ -150,7 +205,7 @@ std::vector<Voice> Connection::voices() {
     char* reply = nullptr;
     {
         std::lock_guard<std::mutex> g(impl_->lock);
-        if (spd_execute_command_with_reply(impl_->connection, "LIST SYNTHESIS_VOICES", &reply) != 0) {
+        if (api().execute_command_with_reply(impl_->connection, "LIST SYNTHESIS_VOICES", &reply) != 0) {
             std::free(reply);
             return out;
         }
@@ -180,23 +235,23 @@ std::vector<Voice> Connection::voices() {
 
 bool Connection::setVoice(const std::string& name) {
     std::lock_guard<std::mutex> g(impl_->lock);
-    return spd_set_synthesis_voice(impl_->connection, name.c_str()) == 0;
+    return api().set_synthesis_voice(impl_->connection, name.c_str()) == 0;
 }
 
 bool Connection::setRate(int rate) {
     std::lock_guard<std::mutex> g(impl_->lock);
-    return spd_set_voice_rate(impl_->connection, rate) == 0;
+    return api().set_voice_rate(impl_->connection, rate) == 0;
 }
 
 int Connection::say(const std::string& utf8) {
     std::lock_guard<std::mutex> g(impl_->lock);
-    const int id = spd_say(impl_->connection, SPD_TEXT, utf8.c_str());
+    const int id = api().say(impl_->connection, SPD_TEXT, utf8.c_str());
     return id > 0 ? id : -1;
 }
 
 bool Connection::cancel() {
     std::lock_guard<std::mutex> g(impl_->lock);
-    return spd_cancel(impl_->connection) == 0;
+    return api().cancel(impl_->connection) == 0;
 }
 
 void Connection::setListener(Listener listener) {

@@ -20,7 +20,7 @@ deb="$work/out/navira_1.3_$arch.deb"
 control=$(dpkg-deb -f "$deb" Package Version Depends)
 grep -q '^Package: navira$' <<<"$control" || fail "package name: $control"
 grep -q '^Version: 1.3$' <<<"$control" || fail "version: $control"
-for lib in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 libc6; do
+for lib in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 libc6 libespeak-ng1 libspeechd2 libbrlapi0.8; do
     grep -q "$lib" <<<"$control" || fail "Depends lacks $lib: $control"
 done
 
