@@ -1,4 +1,5 @@
 #include "EspeakSpeaker.hpp"
+#include "VoiceOrder.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -7,24 +8,7 @@ namespace EspeakVoices {
 
 using namespace platform::com;
 
-std::vector<platform::espeak::Voice> ordered() {
-    auto all = platform::espeak::voices();
-    std::vector<platform::espeak::Voice> out;
-    auto take = [&](auto&& wanted) {
-        for (auto it = all.begin(); it != all.end();) {
-            if (wanted(*it)) {
-                out.push_back(std::move(*it));
-                it = all.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    };
-    take([](const platform::espeak::Voice& v) { return v.language == "pt-br"; });
-    take([](const platform::espeak::Voice& v) { return v.language == "pt" || v.language.rfind("pt-", 0) == 0; });
-    take([](const platform::espeak::Voice&) { return true; });
-    return out;
-}
+std::vector<platform::espeak::Voice> ordered() { return VoiceOrder::portugueseFirst(platform::espeak::voices()); }
 
 int rateFromSteps(int steps) {
     steps = std::clamp(steps, -10, 10);

@@ -2,6 +2,7 @@
 
 #include "AudioDest.hpp"
 #include "EspeakSpeaker.hpp"
+#include "VoiceOrder.hpp"
 #include "console/AuCrt.hpp"
 #include "platform/ModuleState.hpp"
 #include "platform/Platform.hpp"
@@ -309,25 +310,6 @@ private:
     std::shared_ptr<Messages> messages_;
 };
 
-template <class V>
-std::vector<V> portugueseFirst(std::vector<V> all) {
-    std::vector<V> out;
-    auto take = [&](auto&& wanted) {
-        for (auto it = all.begin(); it != all.end();) {
-            if (wanted(*it)) {
-                out.push_back(std::move(*it));
-                it = all.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    };
-    take([](const V& v) { return v.language == "pt-br"; });
-    take([](const V& v) { return v.language == "pt" || v.language.rfind("pt-", 0) == 0; });
-    take([](const V&) { return true; });
-    return out;
-}
-
 }  // namespace
 
 HRESULT createEspeakVoice(const IID& iid, void** out) {
@@ -352,7 +334,7 @@ HRESULT createSpeechdVoice(const IID& iid, void** out) {
         state().speechdWhy = why.empty() ? "o Speech Dispatcher não respondeu" : why;
         return E_FAIL;
     }
-    auto voices = portugueseFirst(connection->voices());
+    auto voices = VoiceOrder::portugueseFirst(connection->voices());
     auto* v = new SpeechdVoice(std::move(connection), std::move(voices));
     const HRESULT hr = v->QueryInterface(iid, out);
     v->Release();
@@ -370,7 +352,7 @@ bool speechdVoices(std::vector<VoiceEntry>& out, std::string& why) {
         return false;
     }
     out.clear();
-    for (auto& v : portugueseFirst(connection->voices())) out.push_back({v.language, v.name});
+    for (auto& v : VoiceOrder::portugueseFirst(connection->voices())) out.push_back({v.language, v.name});
     return true;
 }
 
