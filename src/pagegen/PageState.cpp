@@ -143,20 +143,25 @@ bool OutputFile::flush() {
     return true;
 }
 
+bool OutputFile::copy(const char* p, std::size_t n) {
+    while (n > 0 && !error_) {
+        room(1);
+        const std::size_t take = std::min(n, kBuffer - used_);
+        std::memcpy(buffer_.get() + used_, p, take);
+        used_ += take;
+        p += take;
+        n -= take;
+    }
+    return !error_;
+}
+
 void OutputFile::write(std::string_view text) {
     PageSummary::noteWritten(text);
     if (!isOpen() || error_) return;
     const char* p = text.data();
     std::size_t n = text.size();
     if (encoding_ == Encoding::Windows1252) {
-        while (n > 0 && !error_) {
-            room(1);
-            std::size_t take = std::min(n, kBuffer - used_);
-            std::memcpy(buffer_.get() + used_, p, take);
-            used_ += take;
-            p += take;
-            n -= take;
-        }
+        copy(p, n);
         return;
     }
     const Utf8Table& table = utf8Table();
@@ -168,16 +173,10 @@ void OutputFile::write(std::string_view text) {
             if (w & 0x8080808080808080ull) break;
         }
         while (run < n && static_cast<unsigned char>(p[run]) < 0x80) ++run;
-        while (run > 0 && !error_) {
-            room(1);
-            std::size_t take = std::min(run, kBuffer - used_);
-            std::memcpy(buffer_.get() + used_, p, take);
-            used_ += take;
-            p += take;
-            n -= take;
-            run -= take;
-        }
-        if (n == 0 || error_) return;
+        if (!copy(p, run)) return;
+        p += run;
+        n -= run;
+        if (n == 0) return;
         const unsigned char* u = table.bytes[static_cast<unsigned char>(*p) - 0x80];
         room(u[0]);
         if (error_) return;

@@ -80,6 +80,8 @@ private:
     void room(std::size_t bytes) {
         if (kBuffer - used_ < bytes) flush();
     }
+    // Bytes as they stand, flushing as the buffer fills; false once writing failed.
+    bool copy(const char* p, std::size_t n);
 
     static constexpr std::size_t kBuffer = 1 << 16;
     platform::ReplacingFile file_;
