@@ -3,6 +3,7 @@
 // and plays (the sound log).
 #include "TestFolder.hpp"
 #include "FileBytes.hpp"
+#include "NaviraChild.hpp"
 #include "WaveBytes.hpp"
 #include <gtest/gtest.h>
 
@@ -169,18 +170,7 @@ protected:
         fs::remove(dir_ / "sound.txt");
         pid_t pid = ::fork();
         if (pid == 0) {
-            if (::chdir(dir_.c_str()) != 0) ::_exit(126);
-            ::setenv("AURIVA_PLATFORM", "headless", 1);
-            ::setenv("AURIVA_KEYS", (dir_ / "keys.txt").c_str(), 1);
-            ::setenv("AURIVA_SCREEN", (dir_ / "screen.txt").c_str(), 1);
-            ::setenv("AURIVA_SOUNDLOG", (dir_ / "sound.txt").c_str(), 1);
-            ::setenv("AURIVA_WINDIR", (dir_ / "ini").c_str(), 1);
-            ::setenv("AURIVA_HOME", dataFolder_.c_str(), 1);
-            ::setenv("AURIVA_CLOCK", "2026-03-02T10:00:00", 1);
-            ::setenv("HOME", (dir_ / "home").c_str(), 1);
-            int err = ::open((dir_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(err, 2);
-            ::alarm(300);  // a run that hangs fails instead of blocking the suite
+            testsupport::prepareNaviraChild(dir_, dataFolder_);
             if (fileSizeLimit_ > 0) {
                 // Every file the program writes stops growing there, as on a full disk.
                 ::signal(SIGXFSZ, SIG_IGN);
