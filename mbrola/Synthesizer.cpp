@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -35,6 +36,88 @@ bool number(const std::string& s, double& v) {
     errno = 0;
     v = std::strtod(s.c_str(), &end);
     return end && *end == '\0' && errno == 0 && std::isfinite(v);
+}
+
+// The sample loops below are the voice's whole cost; each is built for the
+// wider vector units too, the copy used picked when the library loads.
+#define NAVMBR_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+
+// f[i] += g w[i] src[i] (src[-i] when turned round) for 0 <= i < count.
+NAVMBR_VECTOR_CLONES
+void windowInto(float* f, const float* w, const int16_t* src, int count, float g, bool reversed) {
+    if (!reversed)
+        for (int i = 0; i < count; ++i) f[i] += g * w[i] * float(src[i]);
+    else
+        for (int i = 0; i < count; ++i) f[i] += g * w[i] * float(src[-i]);
+}
+
+// out[i] += a f[i] + b f[i - 1] for 0 <= i < count: a frame placed between two samples.
+NAVMBR_VECTOR_CLONES
+void layOn(float* out, const float* f, int count, float a, float b) {
+    for (int i = 0; i < count; ++i) out[i] += a * f[i] + b * f[i - 1];
+}
+
+// Rounded half away from zero, as std::round would, but without a call per
+// sample: a float plus one half is exact in a double.
+NAVMBR_VECTOR_CLONES
+void toSamples(int16_t* out, const float* acc, int count, float volume) {
+    for (int i = 0; i < count; ++i) {
+        const double v = std::clamp(acc[i] * volume, -32768.0f, 32767.0f);
+        out[i] = int16_t(int(v + std::copysign(0.5, v)));
+    }
+}
+
+// Eight floats side by side; the compiler maps them onto whatever vector
+// registers the processor has.
+typedef float Floats8 __attribute__((vector_size(32)));
+inline void load8(Floats8& v, const float* p) { std::memcpy(&v, p, sizeof v); }
+
+// The normalised correlation of a (n samples) with b at every lag from
+// -reach to reach (b holds n + 2 reach + 3 samples, the last 3 only read): the best value, the value at
+// lag 0 and the best lag.
+NAVMBR_VECTOR_CLONES
+std::tuple<double, double, int> correlate(const float* fa, int n, const float* fb, int reach) {
+    double ea = 0;
+    for (int i = 0; i < n; ++i) ea += double(fa[i]) * fa[i];
+    double eb = 0;
+    for (int i = 0; i < n; ++i) eb += double(fb[i]) * fb[i];
+    double atZero = 0, best = -2;
+    int bestLag = 0;
+    // Four lags at a time, so that their sums go on side by side; each lag's
+    // sum is still eight partial sums added in the same order.
+    constexpr int kLags = 4;
+    for (int lag0 = -reach; lag0 <= reach; lag0 += kLags) {
+        const int count = std::min(kLags, reach - lag0 + 1);
+        Floats8 acc[kLags] = {};
+        const float* y0 = fb + (lag0 + reach);
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            Floats8 a, y;
+            load8(a, fa + i);
+            for (int j = 0; j < kLags; ++j) {
+                load8(y, y0 + j + i);
+                acc[j] += a * y;
+            }
+        }
+        float part[kLags][8];
+        std::memcpy(part, acc, sizeof part);
+        for (int j = 0; j < count; ++j) {
+            const int lag = lag0 + j;
+            const float* y = fb + (lag + reach);
+            double dot = 0;
+            for (int t = i; t < n; ++t) dot += double(fa[t]) * y[t];
+            for (float v : part[j]) dot += v;
+            double c = dot / std::sqrt(ea * eb + 1e-9);
+            if (lag == 0) atZero = c;
+            if (c > best) best = c, bestLag = lag;
+            // Slide b's energy window by one sample.
+            if (lag < reach) {
+                double out = y[0], in = y[n];
+                eb += in * in - out * out;
+            }
+        }
+    }
+    return {best, atZero, bestLag};
 }
 
 }  // namespace
@@ -99,8 +182,8 @@ int Synthesizer::init(const std::string& path, const std::string& rename, const 
     for (std::size_t i = 0; i < P; ++i)
         if (voice_.phonemes[i].name == "_") silence_ = int(i);
     half_ = int(std::ceil(voice_.period));
-    window_.resize(2 * half_);
-    for (int k = -half_ + 1; k < half_; ++k) window_[k + half_] = 0.5 * (1.0 + std::cos(kPi * k / half_));
+    windowF_.assign(2 * half_, 0.0f);
+    for (int k = -half_ + 1; k < half_; ++k) windowF_[k + half_] = float(0.5 * (1.0 + std::cos(kPi * k / half_)));
     loaded_ = true;
     error_ = 0;
     errorText_.clear();
@@ -404,58 +487,51 @@ int Synthesizer::alignment(const Segment& a, int offsetA, const Segment& b) cons
     auto fetch = [&](const navdif::Diphone& d, int from, int count, std::vector<float>& out) {
         const int16_t* src = voice_.samples.data() + d.firstSample;
         out.assign(std::size_t(count), 0.0f);
-        for (int i = 0; i < count; ++i)
-            if (from + i >= 0 && from + i < int(d.length)) out[std::size_t(i)] = src[from + i];
+        const int lo = std::max(0, -from), hi = std::min(count, int(d.length) - from);
+        for (int i = lo; i < hi; ++i) out[std::size_t(i)] = src[from + i];
     };
-    std::vector<float> fa, fb;
-    fetch(da, ma + offsetA - H + 1, n, fa);
-    fetch(db, mb - reach - H + 1, n + 2 * reach, fb);
-    double ea = 0;
-    for (float v : fa) ea += double(v) * v;
-    double eb = 0;
-    for (int i = 0; i < n; ++i) eb += double(fb[std::size_t(i)]) * fb[std::size_t(i)];
-    double atZero = 0, best = -2;
-    int bestLag = 0;
-    for (int lag = -reach; lag <= reach; ++lag) {
-        const float* y = fb.data() + (lag + reach);
-        // Eight partial sums, so the additions need not wait for each other.
-        float part[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-        int i = 0;
-        for (; i + 8 <= n; i += 8)
-            for (int k = 0; k < 8; ++k) part[k] += fa[std::size_t(i + k)] * y[i + k];
-        double dot = 0;
-        for (; i < n; ++i) dot += double(fa[std::size_t(i)]) * y[i];
-        for (float v : part) dot += v;
-        double c = dot / std::sqrt(ea * eb + 1e-9);
-        if (lag == 0) atZero = c;
-        if (c > best) best = c, bestLag = lag;
-        // Slide b's energy window by one sample.
-        if (lag < reach) {
-            double out = y[0], in = y[n];
-            eb += in * in - out * out;
-        }
-    }
+    fetch(da, ma + offsetA - H + 1, n, scratchA_);
+    fetch(db, mb - reach - H + 1, n + 2 * reach + 3, scratchB_);
+    const auto [best, atZero, bestLag] = correlate(scratchA_.data(), n, scratchB_.data(), reach);
     // Only a clear improvement moves them: unlike sounds have no common phase.
     return best > 0.5 && best > atZero + 0.05 ? bestLag : 0;
 }
 
-void Synthesizer::addFrame(int d, int mark, double t, double gain, bool reversed) {
+void Synthesizer::addFrame(int d, int mark0, double gain0, int mark1, double gain1, double t, bool reversed) {
     const navdif::Diphone& dp = voice_.diphones[d];
     const int16_t* x = voice_.samples.data() + dp.firstSample;
-    const int H = half_;
-    int64_t base = int64_t(std::floor(t));
-    double frac = t - double(base);
+    const int H = half_, len = int(dp.length);
+    const int64_t base = int64_t(std::floor(t));
+    const float frac = float(t - double(base));
     growTo(base + H + 2);
-    float* out = acc_.data();
-    for (int k = -H + 1; k < H; ++k) {
-        int idx = mark + (reversed ? -k : k);
-        if (idx < 0 || idx >= int(dp.length)) continue;
-        double w = window_[k + H] * gain * x[idx];
-        int64_t o = base + k - accStart_;
-        if (o < 0) continue;  // already read out: cannot change
-        out[o] += float(w * (1.0 - frac));
-        out[o + 1] += float(w * frac);
-    }
+    // The frame is windowed into frame_ first (zero where the diphone has no
+    // sound), then laid onto the output between two samples in one pass, so
+    // both loops run straight through without a test per sample.
+    const int n = 2 * H - 1;
+    frame_.assign(std::size_t(n + 2), 0.0f);  // a zero either side: the shifted reads below
+    float* f = frame_.data() + 1;
+    const float* w = windowF_.data() + 1;     // window of k = -H + 1 .. H - 1
+    auto layer = [&](int mark, float g) {
+        if (g == 0.0f) return;
+        // k runs over -H + 1 .. H - 1; the sample read is mark + k (mark - k turned round).
+        int lo = 0, hi = n;
+        if (!reversed) {
+            lo = std::max(lo, -(mark - H + 1));
+            hi = std::min(hi, len - (mark - H + 1));
+            if (lo < hi) windowInto(f + lo, w + lo, x + (mark - H + 1 + lo), hi - lo, g, false);
+        } else {
+            lo = std::max(lo, mark + H - 1 - (len - 1));
+            hi = std::min(hi, mark + H);
+            if (lo < hi) windowInto(f + lo, w + lo, x + (mark + H - 1 - lo), hi - lo, g, true);
+        }
+    };
+    layer(mark0, float(gain0));
+    layer(mark1, float(gain1));
+    // Output sample base + k - accStart_ gets (1 - frac) of frame sample k and
+    // frac of frame sample k - 1; what was already read out cannot change.
+    const int64_t first = base - H + 1 - accStart_;
+    const int from = first < 0 ? int(std::min<int64_t>(-first, n + 1)) : 0;
+    layOn(acc_.data() + (first + from), f + from, n + 1 - from, 1.0f - frac, frac);
 }
 
 void Synthesizer::synthesizePhone(const Item& x, int prev, int next, bool leftMissing, bool rightMissing) {
@@ -515,8 +591,7 @@ void Synthesizer::synthesizePhone(const Item& x, int prev, int next, bool leftMi
                 // A lengthened voiced sound moves between neighbouring periods
                 // gradually rather than in steps of repeated frames.
                 auto [m0, m1, alpha] = bracketMarks(*p.s, src);
-                addFrame(p.s->d, m0 + offset, t, p.w * (1 - alpha), false);
-                if (alpha > 0) addFrame(p.s->d, m1 + offset, t, p.w * alpha, false);
+                addFrame(p.s->d, m0 + offset, p.w * (1 - alpha), m1 + offset, alpha > 0 ? p.w * alpha : 0.0, t, false);
                 continue;
             }
             const int m = nearestMark(*p.s, src);
@@ -529,7 +604,7 @@ void Synthesizer::synthesizePhone(const Item& x, int prev, int next, bool leftMi
                 lastFrameD_ = p.s->d;
                 lastFrameMark_ = m;
             }
-            addFrame(p.s->d, m + offset, t, p.w, reversed);
+            addFrame(p.s->d, m + offset, p.w, m + offset, 0.0, t, reversed);
         }
         nextMark_ += hop;
     }
@@ -551,10 +626,7 @@ int Synthesizer::read(int16_t* out, int n) {
     int64_t available = final_ - (accStart_ + int64_t(accHead_));
     int count = int(std::min<int64_t>(n, std::max<int64_t>(available, 0)));
     growTo(accStart_ + int64_t(accHead_) + count);
-    for (int i = 0; i < count; ++i) {
-        double v = std::round(acc_[accHead_ + i] * volume_);
-        out[i] = int16_t(std::clamp(v, -32768.0, 32767.0));
-    }
+    toSamples(out, acc_.data() + accHead_, count, volume_);
     accHead_ += std::size_t(count);
     if (accHead_ > 65536 && accHead_ * 2 > acc_.size()) {
         acc_.erase(acc_.begin(), acc_.begin() + std::ptrdiff_t(accHead_));

@@ -63,7 +63,8 @@ private:
     int nearestMark(const Segment& s, double src) const;
     // The marks either side of a source position and how far it lies between them.
     std::tuple<int, int, double> bracketMarks(const Segment& s, double src) const;
-    void addFrame(int d, int mark, double t, double gain, bool reversed);
+    // One frame (two marks of the same diphone blended by their gains) centred at output time t.
+    void addFrame(int d, int mark0, double gain0, int mark1, double gain1, double t, bool reversed);
     int alignment(const Segment& a, int offsetA, const Segment& b) const;
     double f0At(double t) const;
     void growTo(int64_t end);
@@ -76,7 +77,9 @@ private:
     std::vector<int> table_;  // left * P + right -> diphone index, -1 when none
     int silence_ = 0;
     int half_ = 0;            // frame half-width: one source period
-    std::vector<double> window_;  // Hann window over two source periods
+    std::vector<float> windowF_;  // Hann window over two source periods
+    std::vector<float> frame_;    // the frame being laid on the output
+    mutable std::vector<float> scratchA_, scratchB_;  // the sound alignment() compares
 
     // Input.
     std::string partial_;
