@@ -57,13 +57,17 @@ void layOn(float* out, const float* f, int count, float a, float b) {
     for (int i = 0; i < count; ++i) out[i] += a * f[i] + b * f[i - 1];
 }
 
-// Rounded half away from zero, as std::round would, but without a call per
-// sample: a float plus one half is exact in a double.
+// Clipped, and rounded half away from zero as std::round would, but without
+// a call or a branch per sample (a float less its whole part is exact).
 NAVMBR_VECTOR_CLONES
 void toSamples(int16_t* out, const float* acc, int count, float volume) {
     for (int i = 0; i < count; ++i) {
-        const double v = std::clamp(acc[i] * volume, -32768.0f, 32767.0f);
-        out[i] = int16_t(int(v + std::copysign(0.5, v)));
+        float v = acc[i] * volume;
+        v = v < -32768.0f ? -32768.0f : v;
+        v = v > 32767.0f ? 32767.0f : v;
+        const int whole = int(v);
+        const float rest = v - float(whole);
+        out[i] = int16_t(whole + int(rest >= 0.5f) - int(rest <= -0.5f));
     }
 }
 
