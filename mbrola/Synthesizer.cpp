@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <tuple>
 
 #include "mbrola_api.h"
@@ -24,10 +22,23 @@ constexpr double kMaxDurationMs = 60000;
 constexpr std::size_t kMaxLine = 1024;
 // Room kept for a flush, so that one always fits.
 constexpr std::size_t kFlushReserve = 16;
+// Alignments remembered (a few megabytes at most) before starting afresh.
+constexpr std::size_t kMaxAlignments = 1 << 16;
 
+// The blank-separated words of a line (blanks as the C locale has them); a
+// stream would do the same at several times the cost, once per phoneme.
 std::vector<std::string> words(const std::string& s) {
-    std::istringstream in(s);
-    return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::vector<std::string> w;
+    std::size_t i = 0;
+    while (true) {
+        while (i < s.size() && blank(s[i])) ++i;
+        if (i == s.size()) return w;
+        std::size_t j = i;
+        while (j < s.size() && !blank(s[j])) ++j;
+        w.emplace_back(s, i, j - i);
+        i = j;
+    }
 }
 
 bool number(const std::string& s, double& v) {
@@ -178,6 +189,7 @@ int Synthesizer::init(const std::string& path, const std::string& rename, const 
     }
     voice_ = std::move(v);
     names_ = std::move(names);
+    alignments_.clear();
     const std::size_t P = voice_.phonemes.size();
     table_.assign(P * P, -1);
     for (std::size_t i = 0; i < voice_.diphones.size(); ++i)
@@ -199,6 +211,7 @@ void Synthesizer::close() {
     loaded_ = false;
     voice_ = navdif::Voice();
     names_.clear();
+    alignments_.clear();
     table_.clear();
     reset();
 }
@@ -482,6 +495,22 @@ int Synthesizer::alignment(const Segment& a, int offsetA, const Segment& b) cons
     // at different points of the period: move b's frames to where they match
     // a's last frame best, so the cross-fade adds pulses that coincide.
     if (a.d < 0 || b.d < 0) return 0;
+    // The answer depends only on the two diphones and a's offset, and the
+    // same phoneme in the same company comes back all the time.
+    const bool cacheable = a.d < (1 << 24) && b.d < (1 << 24) && offsetA >= -32768 && offsetA < 32768;
+    const uint64_t key = (uint64_t(a.d) << 40) | (uint64_t(uint16_t(offsetA)) << 24) | uint64_t(b.d);
+    if (cacheable) {
+        if (auto it = alignments_.find(key); it != alignments_.end()) return it->second;
+    }
+    const int lag = computeAlignment(a, offsetA, b);
+    if (cacheable) {
+        if (alignments_.size() >= kMaxAlignments) alignments_.clear();
+        alignments_.emplace(key, lag);
+    }
+    return lag;
+}
+
+int Synthesizer::computeAlignment(const Segment& a, int offsetA, const Segment& b) const {
     int ma = nearestMark(a, a.src1), mb = nearestMark(b, b.src0);
     if (ma < 0 || mb < 0) return 0;
     const navdif::Diphone& da = voice_.diphones[a.d];

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "voice_format.hpp"
@@ -66,6 +67,7 @@ private:
     // One frame (two marks of the same diphone blended by their gains) centred at output time t.
     void addFrame(int d, int mark0, double gain0, int mark1, double gain1, double t, bool reversed);
     int alignment(const Segment& a, int offsetA, const Segment& b) const;
+    int computeAlignment(const Segment& a, int offsetA, const Segment& b) const;
     double f0At(double t) const;
     void growTo(int64_t end);
     void endChunk();
@@ -80,6 +82,7 @@ private:
     std::vector<float> windowF_;  // Hann window over two source periods
     std::vector<float> frame_;    // the frame being laid on the output
     mutable std::vector<float> scratchA_, scratchB_;  // the sound alignment() compares
+    mutable std::unordered_map<uint64_t, int> alignments_;  // of this voice, by diphones and offset
 
     // Input.
     std::string partial_;

@@ -11,6 +11,7 @@
 #include "uttsPreproc.hpp"
 #include "uttsProsodia.hpp"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace TtsEngine {
@@ -50,12 +51,47 @@ std::optional<std::string> LoadTables(const std::string& rulesFile, const std::s
     return std::nullopt;
 }
 
-std::vector<std::string> TextToLines(const std::string& text, double pitchFactor, double durationFactor) {
-    const std::string normalized = uttsPreproc::NormalizeText(text);
+namespace {
+
+// The front end's stages after the normaliser.
+std::vector<std::string> NormalizedToLines(const std::string& normalized, double pitchFactor, double durationFactor) {
     const auto tokens = uttsProsodia::Tokenize(normalized);
     const auto patterns = uttsProsodia::AssignPatterns(tokens);
     const auto phonemes = uttsPortug::Transcribe(patterns);
     return uttsProsodia::TimeAndPitch(phonemes, pitchFactor, durationFactor);
+}
+
+// Milliseconds of speech the lines hold (the number after each phoneme).
+double LinesMs(const std::vector<std::string>& lines) {
+    double ms = 0;
+    for (const auto& l : lines)
+        if (!l.empty() && l[0] != ';') {
+            const auto blank = l.find(' ');
+            if (blank != std::string::npos) ms += std::atof(l.c_str() + blank + 1);
+        }
+    return ms;
+}
+
+// Enough sound for the player's first half-second image and the phoneme the
+// synthesizer holds back after it.
+constexpr double kHeadMs = 700;
+constexpr int kHeadSentences = 3;
+
+// Where a sentence of the normalised text ends (after its . ! or ?, before
+// a blank), not inside "...".
+std::vector<std::size_t> SentenceEnds(const std::string& t) {
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i + 1 < t.size() && ends.size() < std::size_t(kHeadSentences); ++i) {
+        const char c = t[i];
+        if ((c == '.' || c == '!' || c == '?') && t[i + 1] == ' ' && (i == 0 || t[i - 1] != '.')) ends.push_back(i + 1);
+    }
+    return ends;
+}
+
+}  // namespace
+
+std::vector<std::string> TextToLines(const std::string& text, double pitchFactor, double durationFactor) {
+    return NormalizedToLines(uttsPreproc::NormalizeText(text), pitchFactor, durationFactor);
 }
 
 bool TtsInitialize(const std::string& database, const std::string& rulesFile, const std::string& exceptionsFile,
@@ -117,7 +153,39 @@ bool TtsSpeak(const std::string& text) {
     if (uttsPreproc::trim(text).empty()) return true;
     // Speaking before a successful start would call into no library.
     if (!mbrola::MbrolaLoaded()) return false;
-    return TtsOutput::SpeakLines(TextToLines(text, e.pitchFactor, e.durationFactor), e.toFile);
+    const double pitch = e.pitchFactor, duration = e.durationFactor;
+    const std::string normalized = uttsPreproc::NormalizeText(text);
+    // The first sentences go to the synthesizer before the rest of a long text
+    // has passed the front end. What is spoken is still the whole text's own
+    // lines: the head stands for them only as far as they agree, and the
+    // rest follows from where it stopped.
+    const std::string carried = uttsProsodia::CarriedPhoneme();
+    std::vector<std::string> head;
+    for (std::size_t end : SentenceEnds(normalized)) {
+        uttsProsodia::SetCarriedPhoneme(carried);
+        head = NormalizedToLines(normalized.substr(0, end), pitch, duration);
+        // Its last line closes the text, which the whole text does later.
+        if (!head.empty()) head.pop_back();
+        if (LinesMs(head) >= kHeadMs) break;
+        head.clear();
+    }
+    int step = head.empty() ? 1 : 0;
+    return TtsOutput::SpeakLines(
+        [&](std::vector<std::string>& piece) {
+            if (step++ == 0) {
+                piece = head;
+                return true;
+            }
+            uttsProsodia::SetCarriedPhoneme(carried);
+            piece = NormalizedToLines(normalized, pitch, duration);
+            if (!head.empty()) {
+                // The head agrees with the start of the whole text but for an
+                // unusual prosody table; then its own lines stand for that part.
+                piece.erase(piece.begin(), piece.begin() + std::ptrdiff_t(std::min(head.size(), piece.size())));
+            }
+            return false;
+        },
+        e.toFile);
 }
 
 void TtsStop() {

@@ -100,6 +100,17 @@ void FinishOutputFile() {
 }
 
 bool SpeakLines(const std::vector<std::string>& lines, bool toFile) {
+    bool given = false;
+    return SpeakLines(
+        [&](std::vector<std::string>& piece) {
+            if (!given) piece = lines;
+            given = true;
+            return false;
+        },
+        toFile);
+}
+
+bool SpeakLines(const std::function<bool(std::vector<std::string>&)>& next, bool toFile) {
     State& o = state();
     // Our own samples play unaltered, at their rate and depth.
     const bool faster = auwav::waveFaster(), compress = auwav::waveCompress();
@@ -109,29 +120,34 @@ bool SpeakLines(const std::vector<std::string>& lines, bool toFile) {
     mbrola::reset_MBR();
     o.collected = 0;
     bool result = true;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const bool last = i + 1 == lines.size();
-        if (lines[i].empty() && !last) continue;
-        const std::string line = lines[i] + "\r\n";
-        mbrola::write_MBR(line.c_str());
-        if (mbrola::lastError_MBR() != 0) {
-            mbrola::reset_MBR();
-            result = false;
-        }
-        if (last) mbrola::flush_MBR();
-        int n = readSamples(result);
-        while (n > 0) {
-            const auto* bytes = reinterpret_cast<const std::uint8_t*>(o.chunk.data());
-            if (toFile) {
-                if (!o.file || std::fwrite(bytes, 1, static_cast<std::size_t>(n), o.file) != static_cast<std::size_t>(n))
-                    result = false;
-            } else {
-                if (o.collected + static_cast<std::uint32_t>(n) >= kImageFlushBytes && o.collected > 0) playCollected();
-                std::memcpy(o.image.data() + kHeaderBytes + o.collected, bytes, static_cast<std::size_t>(n));
-                o.collected += static_cast<std::uint32_t>(n);
+    std::vector<std::string> lines;
+    for (bool more = true; more;) {
+        lines.clear();
+        more = next(lines);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const bool last = !more && i + 1 == lines.size();
+            if (lines[i].empty() && !last) continue;
+            const std::string line = lines[i] + "\r\n";
+            mbrola::write_MBR(line.c_str());
+            if (mbrola::lastError_MBR() != 0) {
+                mbrola::reset_MBR();
+                result = false;
             }
-            n = 2 * mbrola::read_MBR(o.chunk.data(), kChunkSamples);
-            if (n > 2 * kChunkSamples) n = 2 * kChunkSamples;
+            if (last) mbrola::flush_MBR();
+            int n = readSamples(result);
+            while (n > 0) {
+                const auto* bytes = reinterpret_cast<const std::uint8_t*>(o.chunk.data());
+                if (toFile) {
+                    if (!o.file || std::fwrite(bytes, 1, static_cast<std::size_t>(n), o.file) != static_cast<std::size_t>(n))
+                        result = false;
+                } else {
+                    if (o.collected + static_cast<std::uint32_t>(n) >= kImageFlushBytes && o.collected > 0) playCollected();
+                    std::memcpy(o.image.data() + kHeaderBytes + o.collected, bytes, static_cast<std::size_t>(n));
+                    o.collected += static_cast<std::uint32_t>(n);
+                }
+                n = 2 * mbrola::read_MBR(o.chunk.data(), kChunkSamples);
+                if (n > 2 * kChunkSamples) n = 2 * kChunkSamples;
+            }
         }
     }
     if (!toFile && o.collected > 0) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ void FinishOutputFile();
 // Sends the lines, plays or writes the samples. False when the synthesizer
 // rejected a line or the file could not be written.
 bool SpeakLines(const std::vector<std::string>& lines, bool toFile);
+// The same for lines that come in pieces: `next` fills the next piece and
+// returns false on the last one. A piece is spoken as soon as it is there,
+// so the first sound need not wait for the rest of the text.
+bool SpeakLines(const std::function<bool(std::vector<std::string>&)>& next, bool toFile);
 
 // Finishes a file still open and forgets the samples collected.
 void reset();

@@ -458,6 +458,9 @@ Lines TimeAndPitch(const Lines& phonemes, double pitchFactor, double durationFac
     return out;
 }
 
+std::string CarriedPhoneme() { return state().lastPhoneme; }
+void SetCarriedPhoneme(const std::string& phoneme) { state().lastPhoneme = phoneme; }
+
 int Hertz() { return state().hertz; }
 const std::vector<TDuracao>& Durations() { return state().durations; }
 

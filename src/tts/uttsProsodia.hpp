@@ -43,6 +43,10 @@ Lines AssignPatterns(const Lines& tokenList);
 
 int DurationOf(const std::string& name);
 Lines TimeAndPitch(const Lines& phonemes, double pitchFactor, double durationFactor);
+// The last phoneme one call of TimeAndPitch leaves to the next: a text run
+// through early, out of turn, puts it back so the next call sees what it would have.
+std::string CarriedPhoneme();
+void SetCarriedPhoneme(const std::string& phoneme);
 
 // Steps of TimeAndPitch, open for the tests.
 // lastSyllable: the stressed phoneme is the word's last vowel.

@@ -126,6 +126,31 @@ TEST_F(Engine, PlaysHalfSecondImagesAtItsOwnRateEvenWhenTheSpeechRateIsChanged) 
     EXPECT_FALSE(auwav::deviceOpen());
 }
 
+TEST_F(Engine, ATextSpokenSentenceFirstSoundsAsTheWholeTextsLines) {
+    // The first sentences reach the synthesizer before the rest has passed
+    // the front end; the sound must be the same, block for block.
+    ASSERT_TRUE(start());
+    auto spoken = [](auto speak) {
+        platform::headless::clearSoundLog();
+        speak();
+        while (TtsEngine::TtsIsBusy()) AuCrt::pause(20);
+        return platform::headless::soundBlocks();
+    };
+    const std::string texts[] = {
+        kSentence,
+        "Sim. N\xE3o! Talvez? Depois de amanh\xE3, \xE0s 10 horas, o Sr. Silva chega... E voc\xEA?",
+        "Ol\xE1! Arquivo n\xE3o encontrado. Tente de novo.",
+        "Uma frase s\xF3, sem ponto no meio, longa o bastante para mais de meio segundo de fala",
+        "A. B. C. D. E.",
+    };
+    for (const std::string& text : texts) {
+        const auto whole = spoken([&] { TtsOutput::SpeakLines(TtsEngine::TextToLines(text, 1.0, 1.0), false); });
+        const auto streamed = spoken([&] { TtsEngine::TtsSpeak(text); });
+        ASSERT_FALSE(whole.empty()) << text;
+        EXPECT_EQ(streamed, whole) << text;
+    }
+}
+
 TEST_F(Engine, ShortSoundIsOneBlockAndATinyTailIsPaddedWithSilence) {
     ASSERT_TRUE(start());
     // 200 ms: one block of 6400 bytes at the end.

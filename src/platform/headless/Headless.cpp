@@ -290,8 +290,9 @@ public:
         d.queue.push_back({h, end});
         sound(std::to_string(d.format.samplesPerSec) + " " + std::to_string(d.format.bitsPerSample) + " " +
               std::to_string(d.format.channels) + " " + std::to_string(h->length));
-        if (recordBlocks_) keepLast(blocks_, std::vector<std::uint8_t>(h->data, h->data + h->length));
+        // The device has the block now; the copy the tests look at comes after.
         if (writeObserver_) writeObserver_(h->length);
+        if (recordBlocks_) keepLast(blocks_, std::vector<std::uint8_t>(h->data, h->data + h->length));
         return MMSYSERR_NOERROR;
     }
     int waveOutReset(WaveOut device) override {
