@@ -3,6 +3,9 @@
 // sentence to its first block at the wave player; espeak-ng's in-process
 // figures for the same texts beside them. The headless backend stands in for
 // the sound device, so nothing waits for real sound.
+// The first block is timed on a sentence said again and again (as prompts
+// are), on sentences never said before in the run (each made of words from
+// the word list), and on a long paragraph, where the front end's share grows.
 // Run: bench_ttsengine [--benchmark_filter=...]
 #include "FirstBlock.hpp"
 #include "console/AuCrt.hpp"
@@ -22,6 +25,7 @@
 #include <fstream>
 #include <unistd.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,6 +37,34 @@ const std::string kParagraph =
     "O gerador de p\xE1ginas l\xEA a descri\xE7\xE3o da p\xE1gina, pergunta o nome do arquivo, "
     "converte cada linha em HTML e fala tudo o que escreve na tela, para que a pessoa cega "
     "acompanhe cada passo sem depender de ningu\xE9m. S\xE3o 25 linhas de 80 colunas.";
+
+// A long paragraph: fifteen times the one above.
+std::string longParagraph() {
+    std::string t;
+    for (int i = 0; i < 15; ++i) t += kParagraph + " ";
+    return t;
+}
+
+// Sentences of words from the word list, none said twice in a run (fixed seed).
+const std::vector<std::string>& newSentences() {
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> words;
+        std::ifstream in(AURIVA_WORDLIST);
+        for (std::string w; std::getline(in, w);)
+            if (w.size() > 2 && w.find_first_of("'-") == std::string::npos) words.push_back(platform::utf8ToCp1252(w));
+        std::vector<std::string> out;
+        if (words.empty()) return out;
+        std::uint32_t seed = 12345;
+        auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % words.size(); };
+        for (int i = 0; i < 20000; ++i) {
+            std::string t = words[next()];
+            for (int k = 0; k < 5; ++k) t += " " + words[next()];
+            out.push_back(t + ". " + words[next()] + " " + words[next()] + "?");
+        }
+        return out;
+    }();
+    return texts;
+}
 
 bool startOnce() {
     static const bool ready = [] {
@@ -83,6 +115,27 @@ void BM_EngineFirstBlock(benchmark::State& state) {
     timeFirstBlock(state, [] { ZanfoBridge::ZanfoSpeak(kShort); }, [] { ZanfoBridge::ZanfoStop(); });
 }
 BENCHMARK(BM_EngineFirstBlock)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_EngineFirstBlockNewText(benchmark::State& state) {
+    const auto& texts = newSentences();
+    if (!startOnce() || texts.empty()) {
+        state.SkipWithError(texts.empty() ? "no word list" : "the built-in voice did not start");
+        return;
+    }
+    std::size_t i = 0;
+    timeFirstBlock(state, [&] { ZanfoBridge::ZanfoSpeak(texts[i++ % texts.size()]); }, [] { ZanfoBridge::ZanfoStop(); });
+}
+BENCHMARK(BM_EngineFirstBlockNewText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5000);
+
+void BM_EngineFirstBlockLongText(benchmark::State& state) {
+    if (!startOnce()) {
+        state.SkipWithError("the built-in voice did not start");
+        return;
+    }
+    const std::string text = longParagraph();
+    timeFirstBlock(state, [&] { ZanfoBridge::ZanfoSpeak(text); }, [] { ZanfoBridge::ZanfoStop(); });
+}
+BENCHMARK(BM_EngineFirstBlockLongText)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // What one synthesis produced; espeak-ng hands it back to the callback as
 // the user data of its events.
@@ -154,6 +207,37 @@ void BM_EspeakFirstChunk(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EspeakFirstChunk)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// espeak-ng's first chunk for one text of the caller's.
+double espeakFirstChunk(const std::string& utf8) {
+    Listening l;
+    l.stopAtFirst = true;
+    const auto t0 = Clock::now();
+    espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &l);
+    if (!l.firstSeen) l.first = Clock::now();
+    return std::chrono::duration<double>(l.first - t0).count();
+}
+
+void BM_EspeakFirstChunkNewText(benchmark::State& state) {
+    const auto& texts = newSentences();
+    if (espeakRate() <= 0 || texts.empty()) {
+        state.SkipWithError(texts.empty() ? "no word list" : "espeak-ng did not start");
+        return;
+    }
+    std::size_t i = 0;
+    for (auto _ : state) state.SetIterationTime(espeakFirstChunk(platform::cp1252ToUtf8(texts[i++ % texts.size()])));
+}
+BENCHMARK(BM_EspeakFirstChunkNewText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5000);
+
+void BM_EspeakFirstChunkLongText(benchmark::State& state) {
+    if (espeakRate() <= 0) {
+        state.SkipWithError("espeak-ng did not start");
+        return;
+    }
+    const std::string text = platform::cp1252ToUtf8(longParagraph());
+    for (auto _ : state) state.SetIterationTime(espeakFirstChunk(text));
+}
+BENCHMARK(BM_EspeakFirstChunkLongText)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

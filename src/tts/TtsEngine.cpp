@@ -75,17 +75,39 @@ double LinesMs(const std::vector<std::string>& lines) {
 // Enough sound for the player's first half-second image and the phoneme the
 // synthesizer holds back after it.
 constexpr double kHeadMs = 700;
-constexpr int kHeadSentences = 3;
+// Where the head is first cut (characters of normalised text), and how often
+// it may be cut twice as far when that gives too little sound.
+constexpr std::size_t kHeadChars = 24;
+constexpr int kHeadTries = 4;
+// Tokens run through past the cut and then left out: a token's lines depend
+// on its neighbours (its pattern on the next token's, its last phoneme on the
+// next word's first), never on anything further.
+constexpr int kLookahead = 2;
 
-// Where a sentence of the normalised text ends (after its . ! or ?, before
-// a blank), not inside "...".
-std::vector<std::size_t> SentenceEnds(const std::string& t) {
-    std::vector<std::size_t> ends;
-    for (std::size_t i = 0; i + 1 < t.size() && ends.size() < std::size_t(kHeadSentences); ++i) {
-        const char c = t[i];
-        if ((c == '.' || c == '!' || c == '?') && t[i + 1] == ' ' && (i == 0 || t[i - 1] != '.')) ends.push_back(i + 1);
+// The lines of the text's first tokens exactly as the whole text gives them,
+// for at least kHeadMs of speech; empty when the text is too short for a head.
+std::vector<std::string> HeadLines(const std::string& normalized, double pitch, double duration,
+                                   const std::string& carried) {
+    std::size_t cut = kHeadChars;
+    for (int attempt = 0; attempt < kHeadTries && cut < normalized.size(); ++attempt, cut *= 2) {
+        // The prefix ends at a blank, kLookahead words after the cut.
+        std::size_t end = normalized.find(' ', cut);
+        for (int k = 0; k < kLookahead && end != std::string::npos; ++k)
+            end = normalized.find(' ', normalized.find_first_not_of(' ', end));
+        if (end == std::string::npos) return {};
+        uttsProsodia::SetCarriedPhoneme(carried);
+        std::vector<std::string> lines = NormalizedToLines(normalized.substr(0, end), pitch, duration);
+        // Each token's lines begin with its ";" line: the lookahead's go (the
+        // words may hold more tokens than that: more go, which does no harm).
+        std::size_t keep = lines.size();
+        for (int dropped = 0; dropped < kLookahead && keep > 0;) {
+            --keep;
+            if (!lines[keep].empty() && lines[keep][0] == ';') ++dropped;
+        }
+        lines.resize(keep);
+        if (LinesMs(lines) >= kHeadMs) return lines;
     }
-    return ends;
+    return {};
 }
 
 }  // namespace
@@ -155,20 +177,12 @@ bool TtsSpeak(const std::string& text) {
     if (!mbrola::MbrolaLoaded()) return false;
     const double pitch = e.pitchFactor, duration = e.durationFactor;
     const std::string normalized = uttsPreproc::NormalizeText(text);
-    // The first sentences go to the synthesizer before the rest of a long text
+    // The first words go to the synthesizer before the rest of a long text
     // has passed the front end. What is spoken is still the whole text's own
-    // lines: the head stands for them only as far as they agree, and the
+    // lines: the head holds only lines the whole text gives too, and the
     // rest follows from where it stopped.
     const std::string carried = uttsProsodia::CarriedPhoneme();
-    std::vector<std::string> head;
-    for (std::size_t end : SentenceEnds(normalized)) {
-        uttsProsodia::SetCarriedPhoneme(carried);
-        head = NormalizedToLines(normalized.substr(0, end), pitch, duration);
-        // Its last line closes the text, which the whole text does later.
-        if (!head.empty()) head.pop_back();
-        if (LinesMs(head) >= kHeadMs) break;
-        head.clear();
-    }
+    const std::vector<std::string> head = HeadLines(normalized, pitch, duration, carried);
     int step = head.empty() ? 1 : 0;
     return TtsOutput::SpeakLines(
         [&](std::vector<std::string>& piece) {
@@ -178,11 +192,8 @@ bool TtsSpeak(const std::string& text) {
             }
             uttsProsodia::SetCarriedPhoneme(carried);
             piece = NormalizedToLines(normalized, pitch, duration);
-            if (!head.empty()) {
-                // The head agrees with the start of the whole text but for an
-                // unusual prosody table; then its own lines stand for that part.
-                piece.erase(piece.begin(), piece.begin() + std::ptrdiff_t(std::min(head.size(), piece.size())));
-            }
+            // The head was these very lines.
+            piece.erase(piece.begin(), piece.begin() + std::ptrdiff_t(std::min(head.size(), piece.size())));
             return false;
         },
         e.toFile);

@@ -126,9 +126,9 @@ TEST_F(Engine, PlaysHalfSecondImagesAtItsOwnRateEvenWhenTheSpeechRateIsChanged) 
     EXPECT_FALSE(auwav::deviceOpen());
 }
 
-TEST_F(Engine, ATextSpokenSentenceFirstSoundsAsTheWholeTextsLines) {
-    // The first sentences reach the synthesizer before the rest has passed
-    // the front end; the sound must be the same, block for block.
+TEST_F(Engine, ATextSpokenHeadFirstSoundsAsTheWholeTextsLines) {
+    // The first words reach the synthesizer before the rest has passed the
+    // front end; the sound must be the same, block for block.
     ASSERT_TRUE(start());
     auto spoken = [](auto speak) {
         platform::headless::clearSoundLog();
@@ -142,6 +142,10 @@ TEST_F(Engine, ATextSpokenSentenceFirstSoundsAsTheWholeTextsLines) {
         "Ol\xE1! Arquivo n\xE3o encontrado. Tente de novo.",
         "Uma frase s\xF3, sem ponto no meio, longa o bastante para mais de meio segundo de fala",
         "A. B. C. D. E.",
+        "O gerador de p\xE1ginas l\xEA a descri\xE7\xE3o da p\xE1gina, pergunta o nome do arquivo, converte cada "
+        "linha em HTML e fala tudo o que escreve na tela, para que a pessoa cega acompanhe cada passo. S\xE3o 25 "
+        "linhas de 80 colunas, 2.000 caracteres, R$ 3,50 por p\xE1gina; os s\xEDmbolos % e & t\xEAm nome.",
+        "Por favor, Sr. Jo\xE3o, leia os cap\xEDtulos 1, 2 e 3 antes de amanh\xE3 \xE0s 14h30 (sem falta).",
     };
     for (const std::string& text : texts) {
         const auto whole = spoken([&] { TtsOutput::SpeakLines(TtsEngine::TextToLines(text, 1.0, 1.0), false); });
