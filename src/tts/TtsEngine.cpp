@@ -75,8 +75,8 @@ double LinesMs(const std::vector<std::string>& lines) {
 // Enough sound for the player's first half-second image and the phoneme the
 // synthesizer holds back after it.
 constexpr double kHeadMs = 700;
-// Where the head is first cut (characters of normalised text), and how often
-// it may be cut twice as far when that gives too little sound.
+// Where the head is first cut (characters of the text), and how often it may
+// be cut twice as far when that gives too little sound.
 constexpr std::size_t kHeadChars = 24;
 constexpr int kHeadTries = 4;
 // Tokens run through past the cut and then left out: a token's lines depend
@@ -84,21 +84,34 @@ constexpr int kHeadTries = 4;
 // next word's first), never on anything further.
 constexpr int kLookahead = 2;
 
+// Where the word after position `from` ends, with the blank after it; npos
+// when the text ends first.
+std::size_t AfterNextWord(const std::string& t, std::size_t from) {
+    const std::size_t word = t.find_first_not_of(' ', from);
+    if (word == std::string::npos) return word;
+    const std::size_t blank = t.find(' ', word);
+    return blank == std::string::npos ? blank : blank + 1;
+}
+
 // The lines of the text's first tokens exactly as the whole text gives them,
 // for at least kHeadMs of speech; empty when the text is too short for a head.
-std::vector<std::string> HeadLines(const std::string& normalized, double pitch, double duration,
+// Only the head's own words pass the front end, the normaliser too: it looks
+// no further ahead than the word it is on, which the check below makes sure of.
+std::vector<std::string> HeadLines(const std::string& text, double pitch, double duration,
                                    const std::string& carried) {
     std::size_t cut = kHeadChars;
-    for (int attempt = 0; attempt < kHeadTries && cut < normalized.size(); ++attempt, cut *= 2) {
-        // The prefix ends at a blank, kLookahead words after the cut.
-        std::size_t end = normalized.find(' ', cut);
-        for (int k = 0; k < kLookahead && end != std::string::npos; ++k)
-            end = normalized.find(' ', normalized.find_first_not_of(' ', end));
-        if (end == std::string::npos) return {};
+    for (int attempt = 0; attempt < kHeadTries && cut < text.size(); ++attempt, cut *= 2) {
+        // The prefix ends after a blank, kLookahead words after the cut.
+        std::size_t end = text.find(' ', cut);
+        for (int k = 0; k < kLookahead && end != std::string::npos; ++k) end = AfterNextWord(text, end);
+        const std::size_t further = end == std::string::npos ? end : AfterNextWord(text, end);
+        if (further == std::string::npos) return {};
+        const std::string normalized = uttsPreproc::NormalizeText(text.substr(0, end));
+        if (uttsPreproc::NormalizeText(text.substr(0, further)).compare(0, normalized.size(), normalized) != 0)
+            return {};
         uttsProsodia::SetCarriedPhoneme(carried);
-        std::vector<std::string> lines = NormalizedToLines(normalized.substr(0, end), pitch, duration);
-        // Each token's lines begin with its ";" line: the lookahead's go (the
-        // words may hold more tokens than that: more go, which does no harm).
+        std::vector<std::string> lines = NormalizedToLines(normalized, pitch, duration);
+        // Each token's lines begin with its ";" line: the last ones go.
         std::size_t keep = lines.size();
         for (int dropped = 0; dropped < kLookahead && keep > 0;) {
             --keep;
@@ -176,13 +189,12 @@ bool TtsSpeak(const std::string& text) {
     // Speaking before a successful start would call into no library.
     if (!mbrola::MbrolaLoaded()) return false;
     const double pitch = e.pitchFactor, duration = e.durationFactor;
-    const std::string normalized = uttsPreproc::NormalizeText(text);
     // The first words go to the synthesizer before the rest of a long text
     // has passed the front end. What is spoken is still the whole text's own
     // lines: the head holds only lines the whole text gives too, and the
     // rest follows from where it stopped.
     const std::string carried = uttsProsodia::CarriedPhoneme();
-    const std::vector<std::string> head = HeadLines(normalized, pitch, duration, carried);
+    const std::vector<std::string> head = HeadLines(text, pitch, duration, carried);
     int step = head.empty() ? 1 : 0;
     return TtsOutput::SpeakLines(
         [&](std::vector<std::string>& piece) {
@@ -191,7 +203,7 @@ bool TtsSpeak(const std::string& text) {
                 return true;
             }
             uttsProsodia::SetCarriedPhoneme(carried);
-            piece = NormalizedToLines(normalized, pitch, duration);
+            piece = TextToLines(text, pitch, duration);
             // The head was these very lines.
             piece.erase(piece.begin(), piece.begin() + std::ptrdiff_t(std::min(head.size(), piece.size())));
             return false;
