@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -30,6 +32,7 @@ struct State {
     // Per call of TimeAndPitch: how long the sentence has lasted so far.
     long long sentenceMs = 0;
     std::unordered_set<std::string> diphones;  // lower case
+    std::unordered_set<std::uint64_t> diphoneKeys;  // the same pairs of short names, as pairKey gives them
     // The first duration of each phoneme name, made when first asked for.
     std::unordered_map<std::string, int> durationOf;
     bool durationsIndexed = false;
@@ -73,6 +76,20 @@ bool isPhonemeChar(unsigned char c) {
     // Letters, digits and the tilde name our phonemes (6, e~, s2...).
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '@' || c == '_' ||
            c == '~';
+}
+
+// Two phoneme names of at most three characters each, in lower case, as one
+// number: the lookup made for every phoneme spoken needs no string then.
+std::optional<std::uint64_t> pairKey(std::string_view a, std::string_view b) {
+    if (a.size() > 3 || b.size() > 3) return std::nullopt;
+    std::uint64_t key = 0;
+    for (std::string_view name : {a, b})
+        for (std::size_t i = 0; i < 3; ++i) {
+            unsigned char c = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
+            if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
+            key = key << 8 | c;
+        }
+    return key;
 }
 
 std::string lowerAscii(std::string t) {
@@ -248,6 +265,7 @@ bool LoadDiphoneList(const std::string& file) {
         while (i < line.size() && !isPhonemeChar(static_cast<unsigned char>(line[i]))) ++i;
         std::string second = run();
         st.diphones.insert(lowerAscii(first + "-" + second));
+        if (auto key = pairKey(first, second)) st.diphoneKeys.insert(*key);
     }
     return true;
 }
@@ -255,11 +273,17 @@ bool LoadDiphoneList(const std::string& file) {
 void FreeDiphoneList() {
     State& st = state();
     st.diphones = {};
+    st.diphoneKeys = {};
 }
 
 bool HasDiphone(const std::string& pair) {
     State& st = state();
     return st.diphones.count(lowerAscii(pair)) != 0;
+}
+
+bool HasDiphone(std::string_view left, std::string_view right) {
+    if (auto key = pairKey(left, right)) return state().diphoneKeys.count(*key) != 0;
+    return HasDiphone(std::string(left) + "-" + std::string(right));
 }
 
 std::string NextToken(const std::string& text, std::size_t& p, bool& punctuation) {
@@ -307,17 +331,18 @@ Lines Tokenize(const std::string& text) {
 Lines AssignPatterns(const Lines& tokenList) {
     State& st = state();
     Lines entries;
+    entries.reserve(tokenList.size());
     for (auto& e : tokenList)
         if (!e.empty()) entries.push_back(e);
-    auto keyOf = [&](std::size_t i, int offset) -> std::string {
+    auto keyOf = [&](std::size_t i, int offset) -> std::string_view {
         long j = static_cast<long>(i) + offset;
-        if (j < 0 || j >= static_cast<long>(entries.size())) return "";
-        return entries[j].substr(1, 2);
+        if (j < 0 || j >= static_cast<long>(entries.size())) return {};
+        return std::string_view(entries[j]).substr(1, 2);
     };
     Lines out;
     char carried = '5';
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        std::string prev = keyOf(i, -1), cur = keyOf(i, 0), next = keyOf(i, 1);
+        const std::string_view prev = keyOf(i, -1), cur = keyOf(i, 0), next = keyOf(i, 1);
         std::string pattern = "555";
         for (auto& p : st.patterns) {
             if ((p.previous.empty() || p.previous == prev) && (p.current.empty() || p.current == cur) &&
@@ -387,9 +412,9 @@ std::optional<std::string> PitchTarget(int& markState, const std::string& patter
 void FillDiphoneGap(const std::string& line, Lines& out) {
     State& st = state();
     if (st.lastPhoneme.empty()) return;
-    if (!HasDiphone(st.previous + "-" + st.lastPhoneme)) {
-        if (st.previous == "r2" && HasDiphone("r2-_")) out.push_back("_ 50");
-        else out.push_back(HasDiphone(st.previous + "-y") ? "y 50" : "_ 50");
+    if (!HasDiphone(st.previous, st.lastPhoneme)) {
+        if (st.previous == "r2" && HasDiphone("r2", "_")) out.push_back("_ 50");
+        else out.push_back(HasDiphone(st.previous, "y") ? "y 50" : "_ 50");
     }
     if (!line.empty()) st.previous = st.lastPhoneme;
 }
@@ -403,6 +428,7 @@ Lines TimeAndPitch(const Lines& phonemes, double pitchFactor, double durationFac
     st.previous = "_";
     st.sentenceMs = 0;
     Lines out;
+    out.reserve(phonemes.size() + phonemes.size() / 8);  // a few gap fillers at most
     for (std::size_t i = 0; i < phonemes.size(); ++i) {
         std::string L = phonemes[i];
         bool endFlag = i + 1 == phonemes.size() || phonemes[i + 1].empty();

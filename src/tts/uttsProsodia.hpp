@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace uttsProsodia {
@@ -35,6 +36,7 @@ std::string FindKey(const std::string& word);
 bool LoadDiphoneList(const std::string& file);
 void FreeDiphoneList();
 bool HasDiphone(const std::string& pair);  // "a-b", letter case ignored
+bool HasDiphone(std::string_view left, std::string_view right);  // the same as left + "-" + right
 
 Lines Tokenize(const std::string& text);
 // position is 1-based, in and out; an empty token means the end of the text.

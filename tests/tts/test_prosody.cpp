@@ -162,6 +162,11 @@ TEST(Diphones, ListFormatAndGapFilling) {
     EXPECT_TRUE(HasDiphone("TS-DZ"));  // letter case is not told apart
     EXPECT_TRUE(HasDiphone("e~-6~"));
     EXPECT_FALSE(HasDiphone("a-p"));
+    // By the two names, short or long, as by the pair.
+    EXPECT_TRUE(HasDiphone("TS", "dz"));
+    EXPECT_TRUE(HasDiphone("e~", "6~"));
+    EXPECT_FALSE(HasDiphone("a", "p"));
+    EXPECT_FALSE(HasDiphone("tSdZ", "x"));
     auto timed = TimeAndPitch({";555|pat", "p", "a", "t", "", ";555|rs", "r2", "s", "", "__"}, 1.0, 1.0);
     EXPECT_EQ(timed, (std::vector<std::string>{";pat", "p 100", "a 100", "y 50", "t 100", "", ";rs", "_ 50",
                                                "r2 100", "_ 50", "s 100", "", "_ 50", "_ 100"}));
