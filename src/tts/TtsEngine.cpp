@@ -77,8 +77,8 @@ double LinesMs(const std::vector<std::string>& lines) {
 constexpr double kHeadMs = 700;
 // Where the head is first cut (characters of the text), and how often it may
 // be cut twice as far when that gives too little sound.
-constexpr std::size_t kHeadChars = 24;
-constexpr int kHeadTries = 4;
+constexpr std::size_t kHeadChars = 8;
+constexpr int kHeadTries = 5;
 // Tokens run through past the cut and then left out: a token's lines depend
 // on its neighbours (its pattern on the next token's, its last phoneme on the
 // next word's first), never on anything further.
