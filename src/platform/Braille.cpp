@@ -28,7 +28,9 @@ struct State {
     bool wanted = false, open = false, broken = false, tried = false;
     int fd = -1;
     int cells = 0;
-    std::uint64_t lastTry = 0;
+    // When the last try was made, on the platform clock, in real time and
+    // in the program's sleeps.
+    std::uint64_t lastTry = 0, lastTryReal = 0, lastTrySlept = 0;
     std::deque<Key> pending;
 
     std::wstring shownText;  // what the display holds now
@@ -89,10 +91,29 @@ void State::drop(bool giveBack) {
     shownCursor = -2;
 }
 
+void noteTry() {
+    auto& s = state();
+    s.lastTry = platform::tickMs();
+    s.lastTryReal = platform::realMs();
+    s.lastTrySlept = platform::sleptMs();
+}
+
+// A try is due once a second has passed on the platform clock and in the
+// world. A headless clock runs far ahead of the world, and a try per virtual
+// second made a scripted run pay for many; its sleeps stand for real waits.
+bool retryDue() {
+    auto& s = state();
+    if (!s.tried) return true;
+    if (platform::tickMs() - s.lastTry < kRetryMs) return false;
+    const std::uint64_t slept = platform::sleptMs();
+    return platform::realMs() - s.lastTryReal >= kRetryMs || slept < s.lastTrySlept ||
+           slept - s.lastTrySlept >= kRetryMs;
+}
+
 bool connect() {
     auto& s = state();
     s.tried = true;
-    s.lastTry = platform::tickMs();
+    noteTry();
     if (!s.handleBytes) s.handleBytes = std::make_unique<unsigned char[]>(brlapi_getHandleSize());
     NoSigpipe guard;
     brlapi__setExceptionHandler(s.handle(), onException);
@@ -128,7 +149,7 @@ void lost() {
     auto& s = state();
     s.broken = true;
     s.drop(false);
-    s.lastTry = platform::tickMs();
+    noteTry();
 }
 
 // Keeps the connection: tries again when it is gone and a second has passed.
@@ -136,7 +157,7 @@ bool ensureOpen() {
     auto& s = state();
     if (!s.wanted) return false;
     if (s.open) return true;
-    if (s.tried && platform::tickMs() - s.lastTry < kRetryMs) return false;
+    if (!retryDue()) return false;
     return connect();
 }
 
@@ -307,7 +328,7 @@ bool wantsPoll() {
     auto& s = state();
     if (!s.wanted) return false;
     if (!s.pending.empty()) return true;
-    if (!s.open) return !s.tried || platform::tickMs() - s.lastTry >= kRetryMs;
+    if (!s.open) return retryDue();
     pollfd p{s.fd, POLLIN, 0};
     return ::poll(&p, 1, 0) > 0;
 }

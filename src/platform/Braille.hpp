@@ -2,8 +2,8 @@
 // line of text with a cursor and reads the display's keys; BRLTTY turns the
 // text into dots with its own table. Without a BRLTTY nothing happens and
 // nothing is said: speech goes on alone. A lost connection is taken up again
-// when BRLTTY comes back, tried at most once a second of the platform clock
-// and never waited for.
+// when BRLTTY comes back, tried at most once a second (of the platform clock
+// and of the world, where a headless run's sleeps count) and never waited for.
 #pragma once
 
 #include <cstdint>

@@ -194,6 +194,8 @@ struct LocalTime {
 LocalTime localTime();
 void sleepMs(unsigned milliseconds);
 std::uint64_t tickMs();  // monotonic milliseconds (virtual under headless)
+std::uint64_t sleptMs();  // the sleepMs() total so far
+std::uint64_t realMs();   // monotonic milliseconds of the world, whatever the backend
 void messageBox(const std::string& text, const std::string& caption);
 
 // Starts a program with one argument, never through a shell; dir is its
