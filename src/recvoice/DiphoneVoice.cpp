@@ -5,16 +5,41 @@
 #include "platform/Platform.hpp"
 #include "speech/SpeechState.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <vector>
 
 namespace DiphoneVoice {
 
 namespace {
+
+// The voice's samples, read where each unit lies: one call a unit.
+struct SampleFile {
+    int fd = -1;
+    ~SampleFile() { close(); }
+    void close() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    // Exactly n bytes from offset, or false.
+    bool readAt(std::uint8_t* out, std::size_t n, std::uint64_t offset) const {
+        while (n > 0) {
+            const ssize_t got = ::pread(fd, out, n, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            out += got;
+            n -= static_cast<std::size_t>(got);
+            offset += static_cast<std::uint64_t>(got);
+        }
+        return true;
+    }
+};
 
 struct State {
     std::string lettersDirectory = defaultLettersDirectory;
@@ -23,7 +48,7 @@ struct State {
     std::int32_t cut = 400, minimumKept = 0;
     VoiceUnits::Pauses pauses;
     VoiceUnits::VoiceIndex index;
-    std::ifstream samples;
+    SampleFile samples;
     std::uint64_t samplesSize = 0;
     std::vector<std::uint8_t> buffer;  // empty while stopped
     std::size_t fill = headerBytes;
@@ -102,9 +127,7 @@ protected:
         // beyond the data.
         if (m <= 0 || std::uint64_t(rec->offset) + rec->count > st.samplesSize) return true;
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(m));
-        st.samples.clear();
-        st.samples.seekg(rec->offset);
-        if (!st.samples.read(reinterpret_cast<char*>(bytes.data()), m)) return true;
+        if (!st.samples.readAt(bytes.data(), bytes.size(), rec->offset)) return true;
         if (m < rec->count) fadeOutCut(bytes);
         append(bytes.data(), bytes.size());
         return true;
@@ -162,10 +185,9 @@ int startRecordedVoice() {
 
     const std::string base = st.diphonesDirectory + st.voiceName;
     if (!VoiceUnits::loadVoiceIndex(base + ".IND", st.index)) return 1;
-    st.samples.open(platform::hostPath(base + ".DIF"), std::ios::binary);
-    if (!st.samples) return 1;
-    st.samples.seekg(0, std::ios::end);
-    st.samplesSize = static_cast<std::uint64_t>(std::max<std::streamoff>(0, st.samples.tellg()));
+    st.samples.fd = ::open(platform::hostPath(base + ".DIF").c_str(), O_RDONLY | O_CLOEXEC);
+    if (st.samples.fd < 0) return 1;
+    st.samplesSize = static_cast<std::uint64_t>(std::max<off_t>(0, ::lseek(st.samples.fd, 0, SEEK_END)));
 
     if (!LetterRules::loadLetterRules(st.diphonesDirectory + "regras.rgr")) return 2;
     if (!LetterRules::loadLetterExceptions(st.diphonesDirectory + "portug.exc")) return 2;
@@ -181,8 +203,7 @@ void stopRecordedVoice() {
     st.buffer.shrink_to_fit();
     st.fill = headerBytes;
     LetterRules::freeLetterRules();
-    if (st.samples.is_open()) st.samples.close();
-    st.samples.clear();
+    st.samples.close();
     st.samplesSize = 0;
     st.index.records.clear();
 }
