@@ -98,8 +98,10 @@ const std::string& exeFolder() {
     return folder;
 }
 
+// A settings file's values, read once while the file stays the same: by
+// folded section, then folded key, the first in the file winning.
 struct SettingsText {
-    std::string text;
+    std::map<std::string, std::map<std::string, std::string>> values;
     FileStamp stamp;
 };
 
@@ -230,14 +232,19 @@ bool isValidUtf8(const std::string& s) {
     return true;
 }
 
-std::optional<std::string> readTextFile(const std::string& name, bool* wasUtf8) {
+namespace {
+std::optional<std::string> readHostText(const std::string& path, bool* wasUtf8 = nullptr) {
     // A folder opens as an empty file; it is not one.
-    const std::string path = hostPath(name);
     if (isDir(path)) return std::nullopt;
-    // Settings files are read for every value asked: one pass, not a check and then a conversion.
+    // One pass, not a check and then a conversion.
     auto file = readFileBytes(path);
     if (!file) return std::nullopt;
     return decodeText(std::move(file->bytes), wasUtf8);
+}
+}  // namespace
+
+std::optional<std::string> readTextFile(const std::string& name, bool* wasUtf8) {
+    return readHostText(hostPath(name), wasUtf8);
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -308,70 +315,75 @@ std::string currentFolder() {
 // ---------------------------------------------------------------- settings files
 
 namespace {
-// A settings file is asked for one value at a time, tens of times at start:
-// its text is kept while the file stays the same, and read again when it changed.
-std::optional<std::string> settingsText(const std::string& name) {
-    auto& cache = state().settings;
-    const std::string path = hostPath(name);
-    auto now = fileStamp(path);
-    if (!now) return std::nullopt;
-    auto known = cache.find(path);
-    if (known != cache.end() && now->unchanged(known->second.stamp)) return known->second.text;
-    if (known != cache.end()) cache.erase(known);
-    auto file = readTextFile(name);
-    if (!file) return std::nullopt;
-    // The stamp from before the read: a change during it is seen next time.
-    cache[path] = {*file, *now};
-    return file;
-}
 
-// The value of the key in the section of a settings file's text, if it is there.
-std::optional<std::string> profileValue(const std::string& text, const std::string& section, const std::string& key) {
-    std::string wantSection = names::fold(trim(section)), wantKey = names::fold(trim(key));
-    bool inSection = false;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::string t = trim(line);
+// The values of a settings file's text, parsed as the Windows reader reads
+// it: lines trimmed, ';' comments, "[section]", "key=value" with a value in
+// matching quotes losing them.
+std::map<std::string, std::map<std::string, std::string>> parseSettings(const std::string& text) {
+    std::map<std::string, std::map<std::string, std::string>> values;
+    std::map<std::string, std::string>* section = nullptr;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string t = trim(text.substr(start, end - start));
+        start = end + 1;
         if (t.empty() || t[0] == ';') continue;
         if (t[0] == '[') {
             auto close = t.find(']');
-            std::string name = trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            inSection = names::fold(name) == wantSection;
+            section = &values[names::fold(trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1)))];
             continue;
         }
-        if (!inSection) continue;
+        if (!section) continue;
         auto eq = t.find('=');
         if (eq == std::string::npos) continue;
-        if (names::fold(trim(t.substr(0, eq))) != wantKey) continue;
+        std::string key = names::fold(trim(t.substr(0, eq)));
+        if (section->count(key)) continue;
         std::string value = trim(t.substr(eq + 1));
-        // A value in matching quotes loses them, as the Windows reader does.
         if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
             value = value.substr(1, value.size() - 2);
-        return value;
+        section->emplace(std::move(key), std::move(value));
     }
-    return std::nullopt;
+    return values;
 }
 
-// The files a name stands for, in the program's own form: a bare name is
-// looked for in the settings places, a path is that file alone.
+// A settings file is asked for one value at a time, tens of times at start:
+// its values are kept while the file stays the same, and read again when it changed.
+const SettingsText* settingsText(const std::string& host) {
+    auto& cache = state().settings;
+    auto now = fileStamp(host);
+    if (!now) return nullptr;
+    auto known = cache.find(host);
+    if (known != cache.end() && now->unchanged(known->second.stamp)) return &known->second;
+    if (known != cache.end()) cache.erase(known);
+    auto text = readHostText(host);
+    if (!text) return nullptr;
+    // The stamp from before the read: a change during it is seen next time.
+    SettingsText& kept = cache[host];
+    kept = {parseSettings(*text), *now};
+    return &kept;
+}
+
+// The files a name stands for, as host paths: a bare name is looked for in
+// the settings places, a path is that file alone.
 std::vector<std::string> profileFiles(const std::string& file) {
-    if (file.find('/') != std::string::npos || file.find('\\') != std::string::npos) return {file};
-    std::vector<std::string> out;
-    for (const std::string& path : settingsFiles::find(file)) out.push_back(utf8ToCp1252(path));
-    return out;
+    if (file.find('/') != std::string::npos || file.find('\\') != std::string::npos) return {hostPath(file)};
+    return settingsFiles::find(file);
 }
 
 // The value and the file it came from; the first file that has the key wins.
 std::optional<std::string> lookUp(const std::string& section, const std::string& key, const std::string& file,
                                   std::string* source) {
-    for (const std::string& path : profileFiles(file)) {
-        auto text = settingsText(path);
+    const std::string wantSection = names::fold(trim(section)), wantKey = names::fold(trim(key));
+    for (const std::string& host : profileFiles(file)) {
+        const SettingsText* text = settingsText(host);
         if (!text) continue;
-        if (auto value = profileValue(*text, section, key)) {
-            if (source) *source = hostPath(path);
-            return value;
-        }
+        auto inSection = text->values.find(wantSection);
+        if (inSection == text->values.end()) continue;
+        auto value = inSection->second.find(wantKey);
+        if (value == inSection->second.end()) continue;
+        if (source) *source = host;
+        return value->second;
     }
     return std::nullopt;
 }
@@ -390,8 +402,8 @@ std::string getProfileString(const std::string& section, const std::string& key,
 std::vector<std::string> profileKeys(const std::string& section, const std::string& file) {
     const std::string wantSection = names::fold(trim(section));
     std::vector<std::string> keys, folded;
-    for (const std::string& path : profileFiles(file)) {
-        auto text = readTextFile(path);
+    for (const std::string& host : profileFiles(file)) {
+        auto text = readHostText(host);
         if (!text) continue;
         bool inSection = false;
         for (const std::string& line : splitLines(*text)) {
