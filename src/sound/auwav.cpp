@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -27,11 +28,13 @@ struct State {
     platform::WaveOut device = 0;
     std::uint32_t rate = 0;
     std::uint16_t bits = 0, channels = 0;
-    std::vector<std::uint8_t> buffers[kSlots];
+    // Only what a block is given is ever sent: left unfilled, the pages a
+    // short sound never reaches are never touched.
+    std::unique_ptr<std::uint8_t[]> buffers[kSlots];
     platform::WaveHeader headers[kSlots];
     int slot = 0;     // last slot used, 1..4 (0 before the first block)
     int pending = 0;  // submitted and not yet reported done
-    std::vector<std::uint8_t> fileBuffer;
+    std::unique_ptr<std::uint8_t[]> fileBuffer;
     BlockObserver observer;
 };
 
@@ -86,7 +89,7 @@ bool waveQueueBlock(const std::uint8_t* data, std::uint32_t length) {
     p.slot = p.slot % kSlots + 1;
     ++p.pending;
     const std::uint32_t submitted = std::max<std::uint32_t>(length, 256);
-    std::uint8_t* buffer = p.buffers[p.slot - 1].data();
+    std::uint8_t* buffer = p.buffers[p.slot - 1].get();
     if (p.bits == 8 && p.channels == 1) {
         if (length < 256) std::memset(buffer + length, 0x80, 256 - length);
         if (length) std::memcpy(buffer, data, length);
@@ -170,8 +173,8 @@ void reset() {
 void initialize() {
     State& p = state();
     if (p.initialized) return;
-    for (auto& b : p.buffers) b.assign(kBlockBytes, 0x80);
-    p.fileBuffer.assign(kBlockBytes, 0);
+    for (auto& b : p.buffers) b = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes);
+    p.fileBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes);
     p.initialized = true;
 }
 
@@ -342,7 +345,7 @@ std::int32_t wavePlayFile(const std::string& fileName) {
     in.seekg(0, std::ios::beg);
 
     State& p = state();
-    std::uint8_t* buf = p.fileBuffer.data();
+    std::uint8_t* buf = p.fileBuffer.get();
 
     std::int32_t result = -1;
     do {
