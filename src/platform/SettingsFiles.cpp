@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <optional>
 #include <set>
@@ -117,16 +116,7 @@ std::vector<std::string> search(const std::string& name, const std::vector<Place
     return {};
 }
 
-// A stamp a change could still hide behind: file times are only as fine as
-// the file system's clock, so a change within that tick of the last may leave
-// them as they were. Only stamps older than that are trusted.
-bool recent(const std::optional<FileStamp>& stamp) {
-    if (!stamp) return false;
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const std::int64_t trusted = (std::int64_t(now.tv_sec) - 2) * 1000000000 + now.tv_nsec;
-    return stamp->modified > trusted || stamp->changed > trusted;
-}
+bool recent(const std::optional<FileStamp>& stamp) { return stamp && recentlyChanged(*stamp); }
 
 bool same(const std::optional<FileStamp>& a, const std::optional<FileStamp>& b) {
     return a.has_value() == b.has_value() && (!a || a->unchanged(*b));
