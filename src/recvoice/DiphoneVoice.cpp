@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -50,7 +51,9 @@ struct State {
     VoiceUnits::VoiceIndex index;
     SampleFile samples;
     std::uint64_t samplesSize = 0;
-    std::vector<std::uint8_t> buffer;  // empty while stopped
+    // Null while stopped. Only what was filled is played: left as it comes,
+    // the pages a short text never reaches are never touched.
+    std::unique_ptr<std::uint8_t[]> buffer;
     std::size_t fill = headerBytes;
     std::mt19937 random{std::random_device{}()};
 };
@@ -78,8 +81,8 @@ bool directoryExists(const std::string& dir) {
 void flush() {
     State& st = state();
     if (st.fill <= headerBytes) return;
-    SpeechState::makeWaveHeader(st.buffer.data(), std::uint32_t(st.fill - headerBytes), 11025, 1, 8);
-    SpeechState::playWaveImage(st.buffer.data());
+    SpeechState::makeWaveHeader(st.buffer.get(), std::uint32_t(st.fill - headerBytes), 11025, 1, 8);
+    SpeechState::playWaveImage(st.buffer.get());
     st.fill = headerBytes;
 }
 
@@ -93,7 +96,7 @@ void append(const std::uint8_t* data, std::size_t a) {
             SpeechState::waitUntilSilent();
         }
         const std::size_t n = std::min(a, soundBufferSize - st.fill);
-        std::memcpy(st.buffer.data() + st.fill, data, n);
+        std::memcpy(st.buffer.get() + st.fill, data, n);
         st.fill += n;
         data += n;
         a -= n;
@@ -172,7 +175,7 @@ const std::string& lettersDirectory() { return state().lettersDirectory; }
 const std::string& diphonesDirectory() { return state().diphonesDirectory; }
 void setLettersDirectory(const std::string& directory) { state().lettersDirectory = withBackslash(directory); }
 
-bool started() { return !state().buffer.empty(); }
+bool started() { return state().buffer != nullptr; }
 
 int startRecordedVoice() {
     State& st = state();
@@ -192,15 +195,14 @@ int startRecordedVoice() {
     if (!LetterRules::loadLetterRules(st.diphonesDirectory + "regras.rgr")) return 2;
     if (!LetterRules::loadLetterExceptions(st.diphonesDirectory + "portug.exc")) return 2;
 
-    st.buffer.assign(soundBufferSize, 128);
+    st.buffer = std::make_unique_for_overwrite<std::uint8_t[]>(soundBufferSize);
     st.fill = headerBytes;
     return 0;
 }
 
 void stopRecordedVoice() {
     State& st = state();
-    st.buffer.clear();
-    st.buffer.shrink_to_fit();
+    st.buffer.reset();
     st.fill = headerBytes;
     LetterRules::freeLetterRules();
     st.samples.close();
