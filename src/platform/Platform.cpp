@@ -211,6 +211,10 @@ void postMessage(Window w, std::uint32_t msg, WParam wp, LParam lp) {
     backend().wake();
 }
 
+void wakeWaits() {
+    if (haveBackend()) backend().wake();
+}
+
 void postQuitMessage(int code) { postMessage(0, WM_QUIT, static_cast<WParam>(code), 0); }
 
 bool peekMessage(Message& out, Window filter) {

@@ -75,6 +75,8 @@ bool peekMessage(Message& out, Window filter = 0);
 // Sleeps until a message is available (the headless backend delivers the
 // next scripted input or the next finished sound block here).
 void waitMessage();
+// From any thread: a waitMessage() under way returns to look again.
+void wakeWaits();
 LParam dispatchMessage(const Message&);
 // What the desktop does with a message the program does not handle
 // (Alt+F4 asks to close, the close request destroys the window).

@@ -620,8 +620,16 @@ private:
             post(WM_CLOSE, 0, 0);
         } else if (verb == "braille") {
             // Real time, for a run that a braille display drives: waits for the
-            // display's next key, which the program then reads from it.
-            braille::waitForKey(10000);
+            // display's next key, which the program then reads from it. A
+            // display found since the program last looked is first given the
+            // program's content, which the key answers: the line comes again.
+            if (!brailleLineHeld_ && braille::contentOwed()) {
+                brailleLineHeld_ = true;
+                script_.push_front(line);
+            } else {
+                brailleLineHeld_ = false;
+                braille::waitForKey(10000);
+            }
             post(WM_NULL, 0, 0);
         } else {
             std::fprintf(stderr, "headless: unknown script line '%s'\n", line.c_str());
@@ -631,6 +639,7 @@ private:
     std::deque<std::string> script_;
     std::uint64_t now_ = 0, lastDelivery_ = 0;
     std::time_t clockBase_ = 0;
+    bool brailleLineHeld_ = false;  // a "braille" line put back once for the program to show its content
     std::set<int> held_;
     bool ctrlWithAlt_ = false;
     int endRequests_ = 0;
