@@ -5,6 +5,7 @@
 #include "ModuleState.hpp"
 #include "Names.hpp"
 #include "Platform.hpp"
+#include "SettingsFilesInternal.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -126,26 +127,42 @@ bool same(const std::optional<FileStamp>& a, const std::optional<FileStamp>& b) 
 
 void settingsFiles::reset() { renewState<State>(); }
 
-std::vector<std::string> settingsFiles::find(const std::string& name) {
+std::vector<settingsFiles::Stamped> settingsFiles::findStamped(const std::string& name) {
     std::vector<Place> all = places();
     auto& found = state().found;
+    // Every file found was looked at: its stamp is among those watched.
+    auto stamped = [](const Found& f) {
+        std::vector<Stamped> out;
+        for (const std::string& file : f.files) {
+            const auto at = std::find(f.watched.begin(), f.watched.end(), file);
+            out.push_back({file, at == f.watched.end() ? std::nullopt : f.stamps[std::size_t(at - f.watched.begin())]});
+        }
+        return out;
+    };
     if (auto known = found.find(name); known != found.end() && known->second.places == all) {
         const Found& f = known->second;
         bool unchanged = true;
         for (std::size_t i = 0; unchanged && i < f.watched.size(); ++i)
             unchanged = same(fileStamp(f.watched[i]), f.stamps[i]);
-        if (unchanged) return f.files;
+        if (unchanged) return stamped(f);
     }
     found.erase(name);
     Found f;
     f.files = search(name, all, f.watched);
+    bool keep = true;
     for (const std::string& path : f.watched) {
         f.stamps.push_back(fileStamp(path));
-        if (recent(f.stamps.back())) return f.files;
+        keep = keep && !recent(f.stamps.back());
     }
+    std::vector<Stamped> out = stamped(f);
     f.places = std::move(all);
-    std::vector<std::string> files = f.files;
-    found.emplace(name, std::move(f));
+    if (keep) found.emplace(name, std::move(f));
+    return out;
+}
+
+std::vector<std::string> settingsFiles::find(const std::string& name) {
+    std::vector<std::string> files;
+    for (Stamped& f : findStamped(name)) files.push_back(std::move(f.path));
     return files;
 }
 

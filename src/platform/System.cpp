@@ -4,6 +4,7 @@
 #include "ModuleState.hpp"
 #include "Names.hpp"
 #include "Platform.hpp"
+#include "SettingsFilesInternal.hpp"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -349,9 +350,10 @@ std::map<std::string, std::map<std::string, std::string>> parseSettings(const st
 
 // A settings file is asked for one value at a time, tens of times at start:
 // its values are kept while the file stays the same, and read again when it changed.
-const SettingsText* settingsText(const std::string& host) {
+// `now`: the file's stamp when the caller has just taken it.
+const SettingsText* settingsText(const std::string& host, std::optional<FileStamp> now = std::nullopt) {
     auto& cache = state().settings;
-    auto now = fileStamp(host);
+    if (!now) now = fileStamp(host);
     if (!now) return nullptr;
     auto known = cache.find(host);
     if (known != cache.end() && now->unchanged(known->second.stamp)) return &known->second;
@@ -365,24 +367,25 @@ const SettingsText* settingsText(const std::string& host) {
 }
 
 // The files a name stands for, as host paths: a bare name is looked for in
-// the settings places, a path is that file alone.
-std::vector<std::string> profileFiles(const std::string& file) {
-    if (file.find('/') != std::string::npos || file.find('\\') != std::string::npos) return {hostPath(file)};
-    return settingsFiles::find(file);
+// the settings places, a path is that file alone. Stamps where the search
+// has just taken them.
+std::vector<settingsFiles::Stamped> profileFiles(const std::string& file) {
+    if (file.find('/') != std::string::npos || file.find('\\') != std::string::npos) return {{hostPath(file), {}}};
+    return settingsFiles::findStamped(file);
 }
 
 // The value and the file it came from; the first file that has the key wins.
 std::optional<std::string> lookUp(const std::string& section, const std::string& key, const std::string& file,
                                   std::string* source) {
     const std::string wantSection = names::fold(trim(section)), wantKey = names::fold(trim(key));
-    for (const std::string& host : profileFiles(file)) {
-        const SettingsText* text = settingsText(host);
+    for (const settingsFiles::Stamped& f : profileFiles(file)) {
+        const SettingsText* text = settingsText(f.path, f.stamp);
         if (!text) continue;
         auto inSection = text->values.find(wantSection);
         if (inSection == text->values.end()) continue;
         auto value = inSection->second.find(wantKey);
         if (value == inSection->second.end()) continue;
-        if (source) *source = host;
+        if (source) *source = f.path;
         return value->second;
     }
     return std::nullopt;
@@ -402,8 +405,8 @@ std::string getProfileString(const std::string& section, const std::string& key,
 std::vector<std::string> profileKeys(const std::string& section, const std::string& file) {
     const std::string wantSection = names::fold(trim(section));
     std::vector<std::string> keys, folded;
-    for (const std::string& host : profileFiles(file)) {
-        auto text = readHostText(host);
+    for (const settingsFiles::Stamped& f : profileFiles(file)) {
+        auto text = readHostText(f.path);
         if (!text) continue;
         bool inSection = false;
         for (const std::string& line : splitLines(*text)) {
