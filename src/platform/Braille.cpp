@@ -1,7 +1,6 @@
 // The BrlAPI client. The only file that includes brlapi.h.
 #include "Braille.hpp"
 
-#include "Backend.hpp"
 #include "ModuleState.hpp"
 #include "Platform.hpp"
 
