@@ -242,6 +242,11 @@ std::string currentFolder();  // in the program's own form (Windows-1252)
 std::string getProfileString(const std::string& section, const std::string& key,
                              const std::string& defaultValue, const std::string& file,
                              std::size_t size = 255);
+// For a bare name, with one search of the settings places: nullopt when no
+// place holds such a file, else what getProfileString gives.
+std::optional<std::string> getProfileStringIfFound(const std::string& section, const std::string& key,
+                                                   const std::string& defaultValue, const std::string& bareName,
+                                                   std::size_t size = 255);
 // The host path of the file getProfileString takes that key's value from;
 // "" when the default applies.
 std::string profileSource(const std::string& section, const std::string& key, const std::string& file);

@@ -375,10 +375,10 @@ std::vector<settingsFiles::Stamped> profileFiles(const std::string& file) {
 }
 
 // The value and the file it came from; the first file that has the key wins.
-std::optional<std::string> lookUp(const std::string& section, const std::string& key, const std::string& file,
-                                  std::string* source) {
+std::optional<std::string> lookUpIn(const std::vector<settingsFiles::Stamped>& files, const std::string& section,
+                                    const std::string& key, std::string* source) {
     const std::string wantSection = names::fold(trim(section)), wantKey = names::fold(trim(key));
-    for (const settingsFiles::Stamped& f : profileFiles(file)) {
+    for (const settingsFiles::Stamped& f : files) {
         const SettingsText* text = settingsText(f.path, f.stamp);
         if (!text) continue;
         auto inSection = text->values.find(wantSection);
@@ -391,15 +391,31 @@ std::optional<std::string> lookUp(const std::string& section, const std::string&
     return std::nullopt;
 }
 
+std::optional<std::string> lookUp(const std::string& section, const std::string& key, const std::string& file,
+                                  std::string* source) {
+    return lookUpIn(profileFiles(file), section, key, source);
+}
+
+std::string cut(std::string v, std::size_t size) {
+    if (size == 0) return {};
+    if (v.size() > size - 1) v.resize(size - 1);
+    return v;
+}
+
 }  // namespace
 
 std::string getProfileString(const std::string& section, const std::string& key,
                              const std::string& defaultValue, const std::string& file,
                              std::size_t size) {
-    std::string v = lookUp(section, key, file, nullptr).value_or(defaultValue);
-    if (size == 0) return {};
-    if (v.size() > size - 1) v.resize(size - 1);
-    return v;
+    return cut(lookUp(section, key, file, nullptr).value_or(defaultValue), size);
+}
+
+std::optional<std::string> getProfileStringIfFound(const std::string& section, const std::string& key,
+                                                   const std::string& defaultValue, const std::string& bareName,
+                                                   std::size_t size) {
+    const auto files = settingsFiles::findStamped(bareName);
+    if (files.empty()) return std::nullopt;
+    return cut(lookUpIn(files, section, key, nullptr).value_or(defaultValue), size);
 }
 
 std::vector<std::string> profileKeys(const std::string& section, const std::string& file) {
