@@ -27,7 +27,7 @@ namespace {
 constexpr std::uint64_t kRetryMs = 1000;
 
 // libbrlapi is opened when a display is first wanted, not linked: it brings
-// eight libraries of its own, each bound whole at load, which took a tenth of
+// seven libraries of its own, most bound whole at load, which took a tenth of
 // every run's start-up. Opened once, kept to the end of the process.
 struct Library {
     decltype(&brlapi_getHandleSize) getHandleSize = nullptr;
