@@ -458,6 +458,11 @@ bool contentOwed() {
     return s.open && s.cells > 0 && s.fresh;
 }
 
-void reset() { platform::renewState<State>(); }
+void reset() {
+    // The first try ends before its state goes: it reaches that state through
+    // state(), which would otherwise make a new one under the next run.
+    if (platform::stateSlot<State>().load(std::memory_order_acquire)) settle();
+    platform::renewState<State>();
+}
 
 }  // namespace platform::braille
