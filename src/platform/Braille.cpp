@@ -5,13 +5,19 @@
 #include "Platform.hpp"
 
 #include <brlapi.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace platform::braille {
@@ -20,16 +26,68 @@ namespace {
 
 constexpr std::uint64_t kRetryMs = 1000;
 
+// libbrlapi is opened when a display is first wanted, not linked: it brings
+// seven libraries of its own, most bound whole at load, which took a tenth of
+// every run's start-up. Opened once, kept to the end of the process.
+struct Library {
+    decltype(&brlapi_getHandleSize) getHandleSize = nullptr;
+    decltype(&brlapi__setExceptionHandler) setExceptionHandler = nullptr;
+    decltype(&brlapi__openConnection) openConnection = nullptr;
+    decltype(&brlapi__closeConnection) closeConnection = nullptr;
+    decltype(&brlapi__enterTtyModeWithPath) enterTtyModeWithPath = nullptr;
+    decltype(&brlapi__leaveTtyMode) leaveTtyMode = nullptr;
+    decltype(&brlapi__setParameter) setParameter = nullptr;
+    decltype(&brlapi__getDisplaySize) getDisplaySize = nullptr;
+    decltype(&brlapi__readKey) readKey = nullptr;
+    decltype(&brlapi__writeWText) writeWText = nullptr;
+    bool bound = false;
+};
+
+const Library& library() {
+    static const Library lib = [] {
+        Library l;
+        void* so = ::dlopen(AURIVA_BRLAPI_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!so) return l;
+        auto bind = [so](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(so, name));
+            return fn != nullptr;
+        };
+        bool bound = bind(l.getHandleSize, "brlapi_getHandleSize");
+        bound = bind(l.setExceptionHandler, "brlapi__setExceptionHandler") && bound;
+        bound = bind(l.openConnection, "brlapi__openConnection") && bound;
+        bound = bind(l.closeConnection, "brlapi__closeConnection") && bound;
+        bound = bind(l.enterTtyModeWithPath, "brlapi__enterTtyModeWithPath") && bound;
+        bound = bind(l.leaveTtyMode, "brlapi__leaveTtyMode") && bound;
+        bound = bind(l.setParameter, "brlapi__setParameter") && bound;
+        bound = bind(l.getDisplaySize, "brlapi__getDisplaySize") && bound;
+        bound = bind(l.readKey, "brlapi__readKey") && bound;
+        bound = bind(l.writeWText, "brlapi__writeWText") && bound;
+        l.bound = bound;
+        return l;
+    }();
+    return lib;
+}
+
 struct State {
-    ~State() { drop(false); }
+    ~State() {
+        if (first.joinable()) first.join();
+        drop(false);
+    }
 
     // libbrlapi's handle is opaque: its size comes from the library.
     std::unique_ptr<unsigned char[]> handleBytes;
     bool wanted = false, open = false, broken = false, tried = false;
     int fd = -1;
     int cells = 0;
-    std::uint64_t lastTry = 0;
+    // When the last try was made, on the platform clock, in real time and
+    // in the program's sleeps.
+    std::uint64_t lastTry = 0, lastTryReal = 0, lastTrySlept = 0;
     std::deque<Key> pending;
+
+    // The first try, made beside the program's start-up: nothing else here
+    // is touched until it is over and taken up (settle()).
+    std::thread first;
+    std::atomic<bool> firstDone{false};
 
     std::wstring shownText;  // what the display holds now
     int shownCursor = -2;
@@ -79,8 +137,8 @@ void onException(brlapi_handle_t*, int, brlapi_packetType_t, const void*, size_t
 void State::drop(bool giveBack) {
     if (!open) return;
     NoSigpipe guard;
-    if (giveBack && !broken) brlapi__leaveTtyMode(handle());
-    brlapi__closeConnection(handle());
+    if (giveBack && !broken) library().leaveTtyMode(handle());
+    library().closeConnection(handle());
     open = broken = false;
     fd = -1;
     cells = 0;
@@ -89,33 +147,53 @@ void State::drop(bool giveBack) {
     shownCursor = -2;
 }
 
-bool connect() {
+void noteTry() {
     auto& s = state();
-    s.tried = true;
     s.lastTry = platform::tickMs();
-    if (!s.handleBytes) s.handleBytes = std::make_unique<unsigned char[]>(brlapi_getHandleSize());
+    s.lastTryReal = platform::realMs();
+    s.lastTrySlept = platform::sleptMs();
+}
+
+// A try is due once a second has passed on the platform clock and in the
+// world. A headless clock runs far ahead of the world, and a try per virtual
+// second made a scripted run pay for many; its sleeps stand for real waits.
+bool retryDue() {
+    auto& s = state();
+    if (!s.tried) return true;
+    if (platform::tickMs() - s.lastTry < kRetryMs) return false;
+    const std::uint64_t slept = platform::sleptMs();
+    return platform::realMs() - s.lastTryReal >= kRetryMs || slept < s.lastTrySlept ||
+           slept - s.lastTrySlept >= kRetryMs;
+}
+
+// The try itself; touches this module's state and libbrlapi only, so that
+// the first one may run on a thread of its own.
+bool attempt() {
+    auto& s = state();
+    if (!library().bound) return false;
+    if (!s.handleBytes) s.handleBytes = std::make_unique<unsigned char[]>(library().getHandleSize());
     NoSigpipe guard;
-    brlapi__setExceptionHandler(s.handle(), onException);
+    library().setExceptionHandler(s.handle(), onException);
     // Null host and key: BRLAPI_HOST and BRLAPI_AUTH, else BRLTTY's defaults.
     brlapi_connectionSettings_t wanted = BRLAPI_SETTINGS_INITIALIZER;
-    int fd = brlapi__openConnection(s.handle(), &wanted, nullptr);
+    int fd = library().openConnection(s.handle(), &wanted, nullptr);
     if (fd < 0) return false;
     s.open = true;
     s.broken = false;
     s.fd = fd;
-    brlapi__setExceptionHandler(s.handle(), onException);
+    library().setExceptionHandler(s.handle(), onException);
     // A graphical program has no tty of its own: it takes the display as a
     // whole, as a desktop's screen reader does.
-    if (brlapi__enterTtyModeWithPath(s.handle(), nullptr, 0, nullptr) < 0) {
+    if (library().enterTtyModeWithPath(s.handle(), nullptr, 0, nullptr) < 0) {
         s.broken = true;
         s.drop(false);
         return false;
     }
     // Typed dots come as dots, so the keyboard's own table gives the characters.
     brlapi_param_retainDots_t dots = 1;
-    brlapi__setParameter(s.handle(), BRLAPI_PARAM_RETAIN_DOTS, 0, BRLAPI_PARAMF_LOCAL, &dots, sizeof dots);
+    library().setParameter(s.handle(), BRLAPI_PARAM_RETAIN_DOTS, 0, BRLAPI_PARAMF_LOCAL, &dots, sizeof dots);
     unsigned x = 0, y = 0;
-    if (brlapi__getDisplaySize(s.handle(), &x, &y) == 0) s.cells = static_cast<int>(x * (y ? y : 1));
+    if (library().getDisplaySize(s.handle(), &x, &y) == 0) s.cells = static_cast<int>(x * (y ? y : 1));
     if (s.broken) {
         s.drop(false);
         return false;
@@ -124,11 +202,33 @@ bool connect() {
     return true;
 }
 
+bool connect() {
+    state().tried = true;
+    noteTry();
+    return attempt();
+}
+
+// Takes up the first try once it is over; with `wait`, waits for it. False
+// while it goes on.
+bool settle(bool wait = true) {
+    auto& s = state();
+    if (!s.first.joinable()) return true;
+    if (!wait && !s.firstDone.load(std::memory_order_acquire)) return false;
+    s.first.join();
+    return true;
+}
+
+// A program that ends while the first try goes on waits for it, so that
+// nothing is torn down under it.
+void settleAtExit() {
+    if (platform::stateSlot<State>().load(std::memory_order_acquire)) settle();
+}
+
 void lost() {
     auto& s = state();
     s.broken = true;
     s.drop(false);
-    s.lastTry = platform::tickMs();
+    noteTry();
 }
 
 // Keeps the connection: tries again when it is gone and a second has passed.
@@ -136,7 +236,7 @@ bool ensureOpen() {
     auto& s = state();
     if (!s.wanted) return false;
     if (s.open) return true;
-    if (s.tried && platform::tickMs() - s.lastTry < kRetryMs) return false;
+    if (!retryDue()) return false;
     return connect();
 }
 
@@ -242,7 +342,7 @@ int readOne(Key& key) {
         int got;
         {
             NoSigpipe guard;
-            got = brlapi__readKey(s.handle(), 0, &code);
+            got = library().readKey(s.handle(), 0, &code);
         }
         if (got < 0 || s.broken) {
             lost();
@@ -259,22 +359,38 @@ void start() {
     auto& s = state();
     if (s.wanted) return;
     s.wanted = true;
-    s.tried = false;
-    connect();
+    settle();
+    s.tried = true;
+    noteTry();
+    // The program goes on meanwhile: its waits return when the try is over
+    // (wantsPoll()), and a display found then asks for its content
+    // (contentWanted()) as after a reconnection.
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(settleAtExit); });
+    s.firstDone.store(false, std::memory_order_relaxed);
+    s.first = std::thread([] {
+        attempt();
+        state().firstDone.store(true, std::memory_order_release);
+        platform::wakeWaits();
+    });
 }
 
 void stop() {
     auto& s = state();
+    settle();
     s.wanted = false;
     s.drop(true);
 }
 
-bool connected() { return state().open; }
-int width() { return state().open ? state().cells : 0; }
+bool connected() {
+    settle();
+    return state().open;
+}
+int width() { return settle(false) && state().open ? state().cells : 0; }
 
 void show(const std::string& text, int cursor) {
     auto& s = state();
-    if (!s.open || s.cells <= 0) return;
+    if (!settle(false) || !s.open || s.cells <= 0) return;
     std::wstring cells = toWide(text);
     cells.resize(static_cast<std::size_t>(s.cells), L' ');
     const int at = cursor >= 0 && cursor < s.cells ? cursor + 1 : BRLAPI_CURSOR_OFF;
@@ -282,7 +398,7 @@ void show(const std::string& text, int cursor) {
     int result;
     {
         NoSigpipe guard;
-        result = brlapi__writeWText(s.handle(), at, cells.c_str());
+        result = library().writeWText(s.handle(), at, cells.c_str());
     }
     if (result < 0 || s.broken) {
         lost();
@@ -299,7 +415,7 @@ bool readKey(Key& out) {
         s.pending.pop_front();
         return true;
     }
-    if (!ensureOpen()) return false;
+    if (!settle(false) || !ensureOpen()) return false;
     return readOne(out) == 1;
 }
 
@@ -307,20 +423,22 @@ bool wantsPoll() {
     auto& s = state();
     if (!s.wanted) return false;
     if (!s.pending.empty()) return true;
-    if (!s.open) return !s.tried || platform::tickMs() - s.lastTry >= kRetryMs;
+    if (s.first.joinable()) return s.firstDone.load(std::memory_order_acquire);
+    if (!s.open) return retryDue();
     pollfd p{s.fd, POLLIN, 0};
     return ::poll(&p, 1, 0) > 0;
 }
 
 bool contentWanted() {
     auto& s = state();
-    if (!s.open || s.cells <= 0 || !s.fresh) return false;
+    if (!settle(false) || !s.open || s.cells <= 0 || !s.fresh) return false;
     s.fresh = false;
     return true;
 }
 
 bool waitForKey(unsigned milliseconds) {
     auto& s = state();
+    settle();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (s.pending.empty()) {
         if (!s.open) return false;
@@ -334,6 +452,17 @@ bool waitForKey(unsigned milliseconds) {
     return true;
 }
 
-void reset() { platform::renewState<State>(); }
+bool contentOwed() {
+    settle();
+    auto& s = state();
+    return s.open && s.cells > 0 && s.fresh;
+}
+
+void reset() {
+    // The first try ends before its state goes: it reaches that state through
+    // state(), which would otherwise make a new one under the next run.
+    if (platform::stateSlot<State>().load(std::memory_order_acquire)) settle();
+    platform::renewState<State>();
+}
 
 }  // namespace platform::braille

@@ -2,8 +2,8 @@
 // line of text with a cursor and reads the display's keys; BRLTTY turns the
 // text into dots with its own table. Without a BRLTTY nothing happens and
 // nothing is said: speech goes on alone. A lost connection is taken up again
-// when BRLTTY comes back, tried at most once a second of the platform clock
-// and never waited for.
+// when BRLTTY comes back, tried at most once a second (of the platform clock
+// and of the world, where a headless run's sleeps count) and never waited for.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +25,11 @@ struct Key {
     int value = 0;
 };
 
-// The program wants a display: connects now when BRLTTY runs, and later
-// when it starts. Honours BRLAPI_HOST and BRLAPI_AUTH as every client does.
+// The program wants a display: connects when BRLTTY runs, and later when it
+// starts. Honours BRLAPI_HOST and BRLAPI_AUTH as every client does. The
+// first try goes on beside the program; connected() and stop() wait for it,
+// the rest see no display until it is over, and a display it found then asks
+// for its content as after a reconnection.
 void start();
 // Gives the display back to BRLTTY and stops trying.
 void stop();
@@ -53,6 +56,10 @@ bool wantsPoll();
 // Waits, in real time and at most `milliseconds`, until a key from the
 // display is there to read (for scripted runs that act on the display).
 bool waitForKey(unsigned milliseconds);
+// For the same runs: whether a display is connected whose content the
+// caller has not been asked for yet (contentWanted() will say so). The first
+// try, made beside the program's start-up, is waited for.
+bool contentOwed();
 
 // As at program start: the display given back, nothing wanted.
 void reset();

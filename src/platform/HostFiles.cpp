@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <set>
 
@@ -96,6 +97,13 @@ std::optional<FileStamp> fileStamp(const std::string& hostPath) {
     struct stat st;
     if (::stat(hostPath.c_str(), &st) != 0) return std::nullopt;
     return stampOf(st);
+}
+
+bool recentlyChanged(const FileStamp& stamp) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t trusted = (std::int64_t(now.tv_sec) - 2) * 1000000000 + now.tv_nsec;
+    return stamp.modified > trusted || stamp.changed > trusted;
 }
 
 std::optional<FileStamp> readFileStamp(const std::string& hostPath) {

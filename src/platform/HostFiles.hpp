@@ -28,6 +28,10 @@ struct FileStamp {
 std::optional<FileStamp> fileStamp(const std::string& hostPath);
 // The same, of a file that can be opened for reading at this moment.
 std::optional<FileStamp> readFileStamp(const std::string& hostPath);
+// Whether a change could still hide behind the stamp: file times are only as
+// fine as the file system's clock, so a change within that tick of the last
+// may leave them as they were. What is kept by stamp trusts only older ones.
+bool recentlyChanged(const FileStamp& stamp);
 
 // The bytes of a file and its stamp, both taken from the one opened file.
 // nullopt (error set to errno) when it cannot be opened or read or is a folder.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
@@ -45,6 +46,7 @@ struct State {
     bool exited = false;  // the exit handler has run
     bool soundFailed = false, soundNoticeTaken = false;
     WaveWriteObserver writeObserver = nullptr;
+    std::uint64_t sleptMs = 0;  // all the program's sleeps, on the platform clock
 };
 
 State& state() { return moduleState<State>(reset); }
@@ -207,6 +209,10 @@ void setScreenSource(std::function<std::vector<std::string>()> source) {
 void postMessage(Window w, std::uint32_t msg, WParam wp, LParam lp) {
     enqueueMessage({w, msg, wp, lp});
     backend().wake();
+}
+
+void wakeWaits() {
+    if (haveBackend()) backend().wake();
 }
 
 void postQuitMessage(int code) { postMessage(0, WM_QUIT, static_cast<WParam>(code), 0); }
@@ -474,8 +480,16 @@ int waveOutClose(WaveOut device) {
 bool setClipboardText(const std::string& text) { return backend().setClipboardText(text); }
 bool getClipboardText(std::string& out) { return backend().getClipboardText(out); }
 LocalTime localTime() { return backend().localTime(); }
-void sleepMs(unsigned ms) { backend().sleepMs(ms); }
+void sleepMs(unsigned ms) {
+    state().sleptMs += ms;
+    backend().sleepMs(ms);
+}
 std::uint64_t tickMs() { return backend().tickMs(); }
+std::uint64_t sleptMs() { return state().sleptMs; }
+std::uint64_t realMs() {
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
 void messageBox(const std::string& text, const std::string& caption) { backend().messageBox(text, caption); }
 
 }  // namespace platform

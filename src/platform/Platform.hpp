@@ -75,6 +75,8 @@ bool peekMessage(Message& out, Window filter = 0);
 // Sleeps until a message is available (the headless backend delivers the
 // next scripted input or the next finished sound block here).
 void waitMessage();
+// From any thread: a waitMessage() under way returns to look again.
+void wakeWaits();
 LParam dispatchMessage(const Message&);
 // What the desktop does with a message the program does not handle
 // (Alt+F4 asks to close, the close request destroys the window).
@@ -194,6 +196,8 @@ struct LocalTime {
 LocalTime localTime();
 void sleepMs(unsigned milliseconds);
 std::uint64_t tickMs();  // monotonic milliseconds (virtual under headless)
+std::uint64_t sleptMs();  // the sleepMs() total so far
+std::uint64_t realMs();   // monotonic milliseconds of the world, whatever the backend
 void messageBox(const std::string& text, const std::string& caption);
 
 // Starts a program with one argument, never through a shell; dir is its
@@ -238,6 +242,11 @@ std::string currentFolder();  // in the program's own form (Windows-1252)
 std::string getProfileString(const std::string& section, const std::string& key,
                              const std::string& defaultValue, const std::string& file,
                              std::size_t size = 255);
+// For a bare name, with one search of the settings places: nullopt when no
+// place holds such a file, else what getProfileString gives.
+std::optional<std::string> getProfileStringIfFound(const std::string& section, const std::string& key,
+                                                   const std::string& defaultValue, const std::string& bareName,
+                                                   std::size_t size = 255);
 // The host path of the file getProfileString takes that key's value from;
 // "" when the default applies.
 std::string profileSource(const std::string& section, const std::string& key, const std::string& file);

@@ -4,6 +4,7 @@
 #include "ModuleState.hpp"
 #include "Names.hpp"
 #include "Platform.hpp"
+#include "SettingsFilesInternal.hpp"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -98,8 +99,10 @@ const std::string& exeFolder() {
     return folder;
 }
 
+// A settings file's values, read once while the file stays the same: by
+// folded section, then folded key, the first in the file winning.
 struct SettingsText {
-    std::string text;
+    std::map<std::string, std::map<std::string, std::string>> values;
     FileStamp stamp;
 };
 
@@ -230,14 +233,19 @@ bool isValidUtf8(const std::string& s) {
     return true;
 }
 
-std::optional<std::string> readTextFile(const std::string& name, bool* wasUtf8) {
+namespace {
+std::optional<std::string> readHostText(const std::string& path, bool* wasUtf8 = nullptr) {
     // A folder opens as an empty file; it is not one.
-    const std::string path = hostPath(name);
     if (isDir(path)) return std::nullopt;
-    // Settings files are read for every value asked: one pass, not a check and then a conversion.
+    // One pass, not a check and then a conversion.
     auto file = readFileBytes(path);
     if (!file) return std::nullopt;
     return decodeText(std::move(file->bytes), wasUtf8);
+}
+}  // namespace
+
+std::optional<std::string> readTextFile(const std::string& name, bool* wasUtf8) {
+    return readHostText(hostPath(name), wasUtf8);
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -308,72 +316,90 @@ std::string currentFolder() {
 // ---------------------------------------------------------------- settings files
 
 namespace {
-// A settings file is asked for one value at a time, tens of times at start:
-// its text is kept while the file stays the same, and read again when it changed.
-std::optional<std::string> settingsText(const std::string& name) {
-    auto& cache = state().settings;
-    const std::string path = hostPath(name);
-    auto now = fileStamp(path);
-    if (!now) return std::nullopt;
-    auto known = cache.find(path);
-    if (known != cache.end() && now->unchanged(known->second.stamp)) return known->second.text;
-    if (known != cache.end()) cache.erase(known);
-    auto file = readTextFile(name);
-    if (!file) return std::nullopt;
-    // The stamp from before the read: a change during it is seen next time.
-    cache[path] = {*file, *now};
-    return file;
-}
 
-// The value of the key in the section of a settings file's text, if it is there.
-std::optional<std::string> profileValue(const std::string& text, const std::string& section, const std::string& key) {
-    std::string wantSection = names::fold(trim(section)), wantKey = names::fold(trim(key));
-    bool inSection = false;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::string t = trim(line);
+// The values of a settings file's text, parsed as the Windows reader reads
+// it: lines trimmed, ';' comments, "[section]", "key=value" with a value in
+// matching quotes losing them.
+std::map<std::string, std::map<std::string, std::string>> parseSettings(const std::string& text) {
+    std::map<std::string, std::map<std::string, std::string>> values;
+    std::map<std::string, std::string>* section = nullptr;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string t = trim(text.substr(start, end - start));
+        start = end + 1;
         if (t.empty() || t[0] == ';') continue;
         if (t[0] == '[') {
             auto close = t.find(']');
-            std::string name = trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            inSection = names::fold(name) == wantSection;
+            section = &values[names::fold(trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1)))];
             continue;
         }
-        if (!inSection) continue;
+        if (!section) continue;
         auto eq = t.find('=');
         if (eq == std::string::npos) continue;
-        if (names::fold(trim(t.substr(0, eq))) != wantKey) continue;
+        std::string key = names::fold(trim(t.substr(0, eq)));
+        if (section->count(key)) continue;
         std::string value = trim(t.substr(eq + 1));
-        // A value in matching quotes loses them, as the Windows reader does.
         if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
             value = value.substr(1, value.size() - 2);
-        return value;
+        section->emplace(std::move(key), std::move(value));
     }
-    return std::nullopt;
+    return values;
 }
 
-// The files a name stands for, in the program's own form: a bare name is
-// looked for in the settings places, a path is that file alone.
-std::vector<std::string> profileFiles(const std::string& file) {
-    if (file.find('/') != std::string::npos || file.find('\\') != std::string::npos) return {file};
-    std::vector<std::string> out;
-    for (const std::string& path : settingsFiles::find(file)) out.push_back(utf8ToCp1252(path));
-    return out;
+// A settings file is asked for one value at a time, tens of times at start:
+// its values are kept while the file stays the same, and read again when it changed.
+// `now`: the file's stamp when the caller has just taken it.
+const SettingsText* settingsText(const std::string& host, std::optional<FileStamp> now = std::nullopt) {
+    auto& cache = state().settings;
+    if (!now) now = fileStamp(host);
+    if (!now) return nullptr;
+    auto known = cache.find(host);
+    if (known != cache.end() && now->unchanged(known->second.stamp)) return &known->second;
+    if (known != cache.end()) cache.erase(known);
+    auto text = readHostText(host);
+    if (!text) return nullptr;
+    // The stamp from before the read: a change during it is seen next time.
+    SettingsText& kept = cache[host];
+    kept = {parseSettings(*text), *now};
+    return &kept;
+}
+
+// The files a name stands for, as host paths: a bare name is looked for in
+// the settings places, a path is that file alone. Stamps where the search
+// has just taken them.
+std::vector<settingsFiles::Stamped> profileFiles(const std::string& file) {
+    if (file.find('/') != std::string::npos || file.find('\\') != std::string::npos) return {{hostPath(file), {}}};
+    return settingsFiles::findStamped(file);
 }
 
 // The value and the file it came from; the first file that has the key wins.
-std::optional<std::string> lookUp(const std::string& section, const std::string& key, const std::string& file,
-                                  std::string* source) {
-    for (const std::string& path : profileFiles(file)) {
-        auto text = settingsText(path);
+std::optional<std::string> lookUpIn(const std::vector<settingsFiles::Stamped>& files, const std::string& section,
+                                    const std::string& key, std::string* source) {
+    const std::string wantSection = names::fold(trim(section)), wantKey = names::fold(trim(key));
+    for (const settingsFiles::Stamped& f : files) {
+        const SettingsText* text = settingsText(f.path, f.stamp);
         if (!text) continue;
-        if (auto value = profileValue(*text, section, key)) {
-            if (source) *source = hostPath(path);
-            return value;
-        }
+        auto inSection = text->values.find(wantSection);
+        if (inSection == text->values.end()) continue;
+        auto value = inSection->second.find(wantKey);
+        if (value == inSection->second.end()) continue;
+        if (source) *source = f.path;
+        return value->second;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> lookUp(const std::string& section, const std::string& key, const std::string& file,
+                                  std::string* source) {
+    return lookUpIn(profileFiles(file), section, key, source);
+}
+
+std::string cut(std::string v, std::size_t size) {
+    if (size == 0) return {};
+    if (v.size() > size - 1) v.resize(size - 1);
+    return v;
 }
 
 }  // namespace
@@ -381,17 +407,22 @@ std::optional<std::string> lookUp(const std::string& section, const std::string&
 std::string getProfileString(const std::string& section, const std::string& key,
                              const std::string& defaultValue, const std::string& file,
                              std::size_t size) {
-    std::string v = lookUp(section, key, file, nullptr).value_or(defaultValue);
-    if (size == 0) return {};
-    if (v.size() > size - 1) v.resize(size - 1);
-    return v;
+    return cut(lookUp(section, key, file, nullptr).value_or(defaultValue), size);
+}
+
+std::optional<std::string> getProfileStringIfFound(const std::string& section, const std::string& key,
+                                                   const std::string& defaultValue, const std::string& bareName,
+                                                   std::size_t size) {
+    const auto files = settingsFiles::findStamped(bareName);
+    if (files.empty()) return std::nullopt;
+    return cut(lookUpIn(files, section, key, nullptr).value_or(defaultValue), size);
 }
 
 std::vector<std::string> profileKeys(const std::string& section, const std::string& file) {
     const std::string wantSection = names::fold(trim(section));
     std::vector<std::string> keys, folded;
-    for (const std::string& path : profileFiles(file)) {
-        auto text = readTextFile(path);
+    for (const settingsFiles::Stamped& f : profileFiles(file)) {
+        auto text = readHostText(f.path);
         if (!text) continue;
         bool inSection = false;
         for (const std::string& line : splitLines(*text)) {

@@ -5,16 +5,42 @@
 #include "platform/Platform.hpp"
 #include "speech/SpeechState.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <random>
 #include <vector>
 
 namespace DiphoneVoice {
 
 namespace {
+
+// The voice's samples, read where each unit lies: one call a unit.
+struct SampleFile {
+    int fd = -1;
+    ~SampleFile() { close(); }
+    void close() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    // Exactly n bytes from offset, or false.
+    bool readAt(std::uint8_t* out, std::size_t n, std::uint64_t offset) const {
+        while (n > 0) {
+            const ssize_t got = ::pread(fd, out, n, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            out += got;
+            n -= static_cast<std::size_t>(got);
+            offset += static_cast<std::uint64_t>(got);
+        }
+        return true;
+    }
+};
 
 struct State {
     std::string lettersDirectory = defaultLettersDirectory;
@@ -23,9 +49,11 @@ struct State {
     std::int32_t cut = 400, minimumKept = 0;
     VoiceUnits::Pauses pauses;
     VoiceUnits::VoiceIndex index;
-    std::ifstream samples;
+    SampleFile samples;
     std::uint64_t samplesSize = 0;
-    std::vector<std::uint8_t> buffer;  // empty while stopped
+    // Null while stopped. Only what was filled is played: left as it comes,
+    // the pages a short text never reaches are never touched.
+    std::unique_ptr<std::uint8_t[]> buffer;
     std::size_t fill = headerBytes;
     std::mt19937 random{std::random_device{}()};
 };
@@ -53,8 +81,8 @@ bool directoryExists(const std::string& dir) {
 void flush() {
     State& st = state();
     if (st.fill <= headerBytes) return;
-    SpeechState::makeWaveHeader(st.buffer.data(), std::uint32_t(st.fill - headerBytes), 11025, 1, 8);
-    SpeechState::playWaveImage(st.buffer.data());
+    SpeechState::makeWaveHeader(st.buffer.get(), std::uint32_t(st.fill - headerBytes), 11025, 1, 8);
+    SpeechState::playWaveImage(st.buffer.get());
     st.fill = headerBytes;
 }
 
@@ -68,7 +96,7 @@ void append(const std::uint8_t* data, std::size_t a) {
             SpeechState::waitUntilSilent();
         }
         const std::size_t n = std::min(a, soundBufferSize - st.fill);
-        std::memcpy(st.buffer.data() + st.fill, data, n);
+        std::memcpy(st.buffer.get() + st.fill, data, n);
         st.fill += n;
         data += n;
         a -= n;
@@ -102,9 +130,7 @@ protected:
         // beyond the data.
         if (m <= 0 || std::uint64_t(rec->offset) + rec->count > st.samplesSize) return true;
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(m));
-        st.samples.clear();
-        st.samples.seekg(rec->offset);
-        if (!st.samples.read(reinterpret_cast<char*>(bytes.data()), m)) return true;
+        if (!st.samples.readAt(bytes.data(), bytes.size(), rec->offset)) return true;
         if (m < rec->count) fadeOutCut(bytes);
         append(bytes.data(), bytes.size());
         return true;
@@ -149,7 +175,7 @@ const std::string& lettersDirectory() { return state().lettersDirectory; }
 const std::string& diphonesDirectory() { return state().diphonesDirectory; }
 void setLettersDirectory(const std::string& directory) { state().lettersDirectory = withBackslash(directory); }
 
-bool started() { return !state().buffer.empty(); }
+bool started() { return state().buffer != nullptr; }
 
 int startRecordedVoice() {
     State& st = state();
@@ -162,27 +188,24 @@ int startRecordedVoice() {
 
     const std::string base = st.diphonesDirectory + st.voiceName;
     if (!VoiceUnits::loadVoiceIndex(base + ".IND", st.index)) return 1;
-    st.samples.open(platform::hostPath(base + ".DIF"), std::ios::binary);
-    if (!st.samples) return 1;
-    st.samples.seekg(0, std::ios::end);
-    st.samplesSize = static_cast<std::uint64_t>(std::max<std::streamoff>(0, st.samples.tellg()));
+    st.samples.fd = ::open(platform::hostPath(base + ".DIF").c_str(), O_RDONLY | O_CLOEXEC);
+    if (st.samples.fd < 0) return 1;
+    st.samplesSize = static_cast<std::uint64_t>(std::max<off_t>(0, ::lseek(st.samples.fd, 0, SEEK_END)));
 
     if (!LetterRules::loadLetterRules(st.diphonesDirectory + "regras.rgr")) return 2;
     if (!LetterRules::loadLetterExceptions(st.diphonesDirectory + "portug.exc")) return 2;
 
-    st.buffer.assign(soundBufferSize, 128);
+    st.buffer = std::make_unique_for_overwrite<std::uint8_t[]>(soundBufferSize);
     st.fill = headerBytes;
     return 0;
 }
 
 void stopRecordedVoice() {
     State& st = state();
-    st.buffer.clear();
-    st.buffer.shrink_to_fit();
+    st.buffer.reset();
     st.fill = headerBytes;
     LetterRules::freeLetterRules();
-    if (st.samples.is_open()) st.samples.close();
-    st.samples.clear();
+    st.samples.close();
     st.samplesSize = 0;
     st.index.records.clear();
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -431,28 +432,33 @@ bool loadLetterRules(const std::string& path) {
     auto text = platform::readTextFile(path);
     if (!text) return false;
     Rule* previous = nullptr;
-    for (const std::string& line : platform::splitLines(*text)) {
+    const std::string_view all(*text);
+    for (std::size_t start = 0; start < all.size();) {
+        // The lines as splitLines() gives them, read in place.
+        std::size_t stop = all.find('\n', start);
+        if (stop == std::string_view::npos) stop = all.size();
+        std::string_view line = all.substr(start, stop - start);
+        start = stop + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         // Scans up to a delimiter, keeping at most `keep` characters; a
         // missing delimiter leaves every later field empty.
         std::size_t pos = 0;
         bool ended = false;
-        auto field = [&](char delimiter, std::size_t keep) {
-            std::string f;
-            if (ended) return f;
+        auto field = [&](std::string& f, char delimiter, std::size_t keep) {
+            if (ended) return;
             std::size_t end = line.find(delimiter, pos);
-            if (end == std::string::npos) {
+            if (end == std::string_view::npos) {
                 end = line.size();
                 ended = true;
             }
-            f = line.substr(pos, std::min(end - pos, keep));
+            f.assign(line.substr(pos, std::min(end - pos, keep)));
             pos = end + 1;
-            return f;
         };
         auto rule = std::make_unique<Rule>();
-        rule->left = field('(', 5);
-        rule->focus = field(')', 5);
-        rule->right = field('=', 5);
-        rule->output = field('|', 11);
+        field(rule->left, '(', 5);
+        field(rule->focus, ')', 5);
+        field(rule->right, '=', 5);
+        field(rule->output, '|', 11);
         // A rule that consumes nothing would never advance, and one outside
         // the 64 lists could never be found: such lines are not rules.
         if (rule->focus.empty()) continue;
@@ -466,7 +472,10 @@ bool loadLetterRules(const std::string& path) {
         previous = rule.get();
         st.rules.push_back(std::move(rule));
     }
-    for (std::size_t i = 0; i < st.lists.size(); ++i)
+    for (std::size_t i = 0; i < st.lists.size(); ++i) {
+        std::size_t n = 0;
+        for (const Rule* r = st.lists[i]; r; r = r->next) ++n;
+        st.chains[i].reserve(n);
         for (const Rule* r = st.lists[i]; r; r = r->next) {
             Candidate k;
             k.length = r->focus.size();  // at most 5
@@ -485,6 +494,7 @@ bool loadLetterRules(const std::string& path) {
             }
             st.chains[i].push_back(k);
         }
+    }
     return true;
 }
 

@@ -1,12 +1,11 @@
 #include "NumberWords.hpp"
 
 #include "DiphoneVoice.hpp"
+#include "VoiceUnits.hpp"
 #include "platform/Platform.hpp"
 #include "speech/SpeechState.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace NumberWords {
@@ -109,15 +108,15 @@ void playNumberWords(const std::string& text, bool feminine) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string name = recordingName(words[i], feminine && i + 1 == words.size());
         // Number recordings are canonical: the samples start at byte 44.
-        std::ifstream in(platform::hostPath(DiphoneVoice::lettersDirectory() + name + ".wav"), std::ios::binary);
-        if (!in) continue;
-        std::vector<std::uint8_t> samples((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        samples.erase(samples.begin(), samples.begin() + std::min<std::size_t>(samples.size(), 44));
+        const std::string* file =
+            VoiceUnits::recordingBytes(platform::hostPath(DiphoneVoice::lettersDirectory() + name + ".wav"));
+        if (!file) continue;
+        const std::size_t skipped = std::min<std::size_t>(file->size(), 44);
         // A recording longer than the buffer keeps what fits.
-        if (samples.size() > numberBufferSize) samples.resize(numberBufferSize);
-        if (buffer.count + samples.size() > numberBufferSize) buffer.play();
-        std::copy(samples.begin(), samples.end(), buffer.image.begin() + DiphoneVoice::headerBytes + buffer.count);
-        buffer.count += samples.size();
+        const std::size_t size = std::min<std::size_t>(file->size() - skipped, numberBufferSize);
+        if (buffer.count + size > numberBufferSize) buffer.play();
+        std::copy_n(file->data() + skipped, size, buffer.image.begin() + DiphoneVoice::headerBytes + buffer.count);
+        buffer.count += size;
     }
     buffer.play();
 }

@@ -1,13 +1,13 @@
 #include "VoiceUnits.hpp"
 
+#include "platform/HostFiles.hpp"
+#include "platform/ModuleState.hpp"
 #include "platform/Platform.hpp"
 #include "platform/WaveFile.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace VoiceUnits {
 
@@ -51,6 +51,21 @@ bool endsWith(const std::string& s, const char* tail) {
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
+// Recordings already read, by host path: a text names the same letters again
+// and again. A file that changed is read anew.
+struct Recording {
+    platform::FileStamp stamp;
+    std::string bytes;
+};
+struct State {
+    std::map<std::string, Recording> recordings;
+    std::string large;  // the last file too large to keep
+};
+State& state() { return platform::moduleState<State>(reset); }
+
+// Anything larger is not kept: the letters folder may hold what it likes.
+constexpr std::size_t kKeptRecordingBytes = 1u << 20;
+
 std::uint32_t le32(const unsigned char* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
@@ -73,13 +88,13 @@ const IndexRecord* VoiceIndex::find(const std::string& upperName) const {
 
 bool loadVoiceIndex(const std::string& path, VoiceIndex& index) {
     index.records.clear();
-    std::ifstream in(platform::hostPath(path), std::ios::binary);
-    if (!in) return false;
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t count = bytes.size() / 15;
+    const auto file = platform::readFileBytes(platform::hostPath(path));
+    if (!file) return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file->bytes.data());
+    const std::size_t count = file->bytes.size() / 15;
     index.records.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const unsigned char* r = bytes.data() + i * 15;
+        const unsigned char* r = bytes + i * 15;
         IndexRecord rec;
         rec.name.assign(reinterpret_cast<const char*>(r + 1), std::min<std::size_t>(r[0], 8));
         rec.count = std::uint16_t(r[9] | r[10] << 8);
@@ -102,20 +117,43 @@ std::string encodeIndexRecord(const IndexRecord& rec) {
 
 // ---------------------------------------------------------------- wave files
 
+const std::string* recordingBytes(const std::string& hostPath) {
+    State& st = state();
+    const auto now = platform::fileStamp(hostPath);
+    if (!now) return nullptr;
+    auto known = st.recordings.find(hostPath);
+    if (known != st.recordings.end() && now->unchanged(known->second.stamp)) return &known->second.bytes;
+    auto file = platform::readFileBytes(hostPath);
+    if (!file) {
+        if (known != st.recordings.end()) st.recordings.erase(known);
+        return nullptr;
+    }
+    if (file->bytes.size() > kKeptRecordingBytes) {
+        if (known != st.recordings.end()) st.recordings.erase(known);
+        st.large = std::move(file->bytes);
+        return &st.large;
+    }
+    Recording& kept = st.recordings[hostPath];
+    kept = {file->stamp, std::move(file->bytes)};
+    return &kept.bytes;
+}
+
+void reset() { platform::renewState<State>(); }
+
 bool findWaveData(const std::string& fileName, std::vector<std::uint8_t>* samples) {
-    std::ifstream in(platform::hostPath(fileName), std::ios::binary);
-    if (!in) return false;
     // Letter recordings are short: the file is read whole.
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string* file = recordingBytes(platform::hostPath(fileName));
+    if (!file) return false;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(file->data());
     // Only the samples matter here: a format record too short to read does
     // not keep them from being found, and a data chunk that claims more than
     // the file holds gives what is there.
     const platform::wavefile::Image wave = platform::wavefile::read(
-        bytes.data(), bytes.size(), {platform::wavefile::Letters::AnyCase, platform::wavefile::Letters::AnyCase});
+        bytes, file->size(), {platform::wavefile::Letters::AnyCase, platform::wavefile::Letters::AnyCase});
     if (!wave.found || wave.data.bytes == 0) return false;
     if (samples) {
-        const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(wave.data.offset);
-        samples->assign(first, first + static_cast<std::ptrdiff_t>(wave.data.bytes));
+        const std::uint8_t* first = bytes + wave.data.offset;
+        samples->assign(first, first + wave.data.bytes);
     }
     return true;
 }

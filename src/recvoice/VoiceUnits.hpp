@@ -84,4 +84,10 @@ std::vector<PieceLookup> lookupPieces(const std::string& phonetic, const VoiceIn
 // walked to "data". False for anything else or an empty data chunk.
 bool findWaveData(const std::string& fileName, std::vector<std::uint8_t>* samples);
 
+// A recording's bytes (a host path), read once a run while the file stays the
+// same; null when it cannot be read. Valid until the next call.
+const std::string* recordingBytes(const std::string& hostPath);
+// Forgets the recordings read, as at program start.
+void reset();
+
 }  // namespace VoiceUnits

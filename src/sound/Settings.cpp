@@ -36,9 +36,16 @@ void setStartFolder(const std::string& folder) {
 void reset() { platform::renewState<State>(); }
 
 std::string readIniValue(const std::string& section, const std::string& key) {
-    const std::string file = iniFile();
-    const std::string value =
-        platform::getProfileString(section.empty() ? "AURIVA" : section, key, "", file);
+    const std::string wanted = section.empty() ? "AURIVA" : section;
+    // iniFile() and the read, with one search of the settings places.
+    std::string file = "AURIVA.INI";
+    std::string value;
+    if (auto found = platform::getProfileStringIfFound(wanted, key, "", file)) {
+        value = std::move(*found);
+    } else {
+        file = state().startFolder + "\\AURIVA.INI";
+        value = platform::getProfileString(wanted, key, "", file);
+    }
     if (value.find('@') == std::string::npos) return value;
     std::string programs = platform::getProfileString("AURIVA", "PGMAURIVA", "", file);
     if (programs.empty() || programs[0] == '@') programs = state().startFolder;

@@ -1,6 +1,7 @@
 #include "auwav.hpp"
 
 #include "console/AuCrt.hpp"
+#include "platform/HostFiles.hpp"
 #include "platform/ModuleState.hpp"
 #include "platform/WaveFile.hpp"
 
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -19,6 +22,14 @@ namespace {
 constexpr std::uint32_t kBlockBytes = 65534;
 constexpr int kSlots = 4;
 
+struct Recording {
+    platform::FileStamp stamp;
+    std::string bytes;
+};
+
+// Anything larger is read as it plays.
+constexpr std::uint64_t kKeptRecordingBytes = 1u << 20;
+
 struct State {
     bool interruptOnKey = true;
     bool faster = false;
@@ -27,11 +38,14 @@ struct State {
     platform::WaveOut device = 0;
     std::uint32_t rate = 0;
     std::uint16_t bits = 0, channels = 0;
-    std::vector<std::uint8_t> buffers[kSlots];
+    // Only what a block is given is ever sent: left unfilled, the pages a
+    // short sound never reaches are never touched.
+    std::unique_ptr<std::uint8_t[]> buffers[kSlots];
     platform::WaveHeader headers[kSlots];
     int slot = 0;     // last slot used, 1..4 (0 before the first block)
     int pending = 0;  // submitted and not yet reported done
-    std::vector<std::uint8_t> fileBuffer;
+    std::unique_ptr<std::uint8_t[]> fileBuffer;
+    std::map<std::string, Recording> recordings;  // by host path
     BlockObserver observer;
 };
 
@@ -86,7 +100,7 @@ bool waveQueueBlock(const std::uint8_t* data, std::uint32_t length) {
     p.slot = p.slot % kSlots + 1;
     ++p.pending;
     const std::uint32_t submitted = std::max<std::uint32_t>(length, 256);
-    std::uint8_t* buffer = p.buffers[p.slot - 1].data();
+    std::uint8_t* buffer = p.buffers[p.slot - 1].get();
     if (p.bits == 8 && p.channels == 1) {
         if (length < 256) std::memset(buffer + length, 0x80, 256 - length);
         if (length) std::memcpy(buffer, data, length);
@@ -170,8 +184,8 @@ void reset() {
 void initialize() {
     State& p = state();
     if (p.initialized) return;
-    for (auto& b : p.buffers) b.assign(kBlockBytes, 0x80);
-    p.fileBuffer.assign(kBlockBytes, 0);
+    for (auto& b : p.buffers) b = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes);
+    p.fileBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes);
     p.initialized = true;
 }
 
@@ -332,49 +346,90 @@ void wavePlayImage(std::uint8_t* image) {
     wavePlayImage(image, std::size_t(head.riffSize) + 8);
 }
 
+namespace {
+
+// A recording small enough to keep, read once a run while the file stays the
+// same: the program plays the same signals and letters again and again.
+// Null for anything else, which is read as it plays.
+const std::string* keptRecording(const std::string& path) {
+    auto& kept = state().recordings;
+    const auto now = platform::fileStamp(path);
+    if (!now || !now->regular || now->size > kKeptRecordingBytes) return nullptr;
+    auto known = kept.find(path);
+    if (known != kept.end() && now->unchanged(known->second.stamp)) return &known->second.bytes;
+    auto file = platform::readFileBytes(path);
+    if (!file || file->bytes.size() > kKeptRecordingBytes) {
+        if (known != kept.end()) kept.erase(known);
+        return nullptr;
+    }
+    Recording& r = kept[path];
+    r = {file->stamp, std::move(file->bytes)};
+    return &r.bytes;
+}
+
+// The samples of a file whose headers were read, block by block from `read`
+// (which fills the buffer with up to the bytes asked and says how many).
+template <class Read>
+std::int32_t playSamples(const wavefile::Image& wave, Read&& read) {
+    State& p = state();
+    if (!wave.playable() || wave.formatChunk.stated > kBlockBytes) return -1;
+    const std::uint16_t channels = wave.format.channels;
+    const std::uint32_t rate = wave.format.sampleRate;
+    const std::uint16_t bits = wave.format.bitsPerSample;
+    std::uint8_t* buf = p.fileBuffer.get();
+    const std::int32_t dataSize = static_cast<std::int32_t>(wave.data.stated);
+    std::int32_t result = 0;
+    std::int64_t remaining = dataSize;
+    while (remaining > 0) {
+        std::uint32_t b;
+        if (remaining <= 65534) b = static_cast<std::uint32_t>(remaining);
+        else if (remaining <= 65789) b = 65278;  // leaves a last block of at least 257 bytes
+        else b = 65534;
+        const std::uint32_t got = read(buf, b);
+        if (got == 0) {
+            result = -1;
+            break;
+        }
+        result = wavePlayBuffer(buf, got, rate, bits, channels);
+        remaining -= got;
+        if (result != 0) break;
+        if (p.interruptOnKey && AuCrt::keyWaiting()) break;
+    }
+    return result;
+}
+
+}  // namespace
+
 std::int32_t wavePlayFile(const std::string& fileName) {
     initialize();
     if (state().interruptOnKey && AuCrt::keyWaiting()) return 0;
-    std::ifstream in(platform::hostPath(fileName), std::ios::binary);
-    if (!in) return -1;
-    in.seekg(0, std::ios::end);
-    const std::uint64_t fileSize = static_cast<std::uint64_t>(in.tellg());
-    in.seekg(0, std::ios::beg);
-
-    State& p = state();
-    std::uint8_t* buf = p.fileBuffer.data();
-
-    std::int32_t result = -1;
-    do {
+    const std::string path = platform::hostPath(fileName);
+    std::int32_t result;
+    if (const std::string* kept = keptRecording(path)) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(kept->data());
+        const std::size_t size = kept->size();
+        const wavefile::Image wave = wavefile::read(bytes, size);
+        std::size_t at = wave.data.offset;
+        result = playSamples(wave, [&](std::uint8_t* out, std::uint32_t b) {
+            const std::size_t got = at < size ? std::min<std::size_t>(b, size - at) : 0;
+            std::memcpy(out, bytes + at, got);
+            at += got;
+            return static_cast<std::uint32_t>(got);
+        });
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return -1;
+        in.seekg(0, std::ios::end);
+        const std::uint64_t fileSize = static_cast<std::uint64_t>(in.tellg());
+        in.seekg(0, std::ios::beg);
         const wavefile::Image wave = readWaveHeaders(in, fileSize);
-        if (!wave.playable() || wave.formatChunk.stated > kBlockBytes) break;
-        const std::uint16_t channels = wave.format.channels;
-        const std::uint32_t rate = wave.format.sampleRate;
-        const std::uint16_t bits = wave.format.bitsPerSample;
         in.clear();
         in.seekg(static_cast<std::streamoff>(wave.data.offset));
-
-        const std::int32_t dataSize = static_cast<std::int32_t>(wave.data.stated);
-        result = 0;
-        std::int64_t remaining = dataSize;
-        while (remaining > 0) {
-            std::uint32_t b;
-            if (remaining <= 65534) b = static_cast<std::uint32_t>(remaining);
-            else if (remaining <= 65789) b = 65278;  // leaves a last block of at least 257 bytes
-            else b = 65534;
-            in.read(reinterpret_cast<char*>(buf), b);
-            const auto got = static_cast<std::uint32_t>(in.gcount());
-            if (got == 0) {
-                result = -1;
-                break;
-            }
-            result = wavePlayBuffer(buf, got, rate, bits, channels);
-            remaining -= got;
-            if (result != 0) break;
-            if (p.interruptOnKey && AuCrt::keyWaiting()) break;
-        }
-    } while (false);
-    in.close();
+        result = playSamples(wave, [&](std::uint8_t* out, std::uint32_t b) {
+            in.read(reinterpret_cast<char*>(out), b);
+            return static_cast<std::uint32_t>(in.gcount());
+        });
+    }
     while (waveIsPlaying()) platform::waitMessage();
     return result;
 }

@@ -66,6 +66,21 @@ TEST_F(Numbers, WordsJoinIntoOneSound) {
     }
 }
 
+// Recordings are read once a run, but one rewritten or taken away since is
+// played as it is now.
+TEST_F(Numbers, ARecordingRewrittenOrTakenAwayIsPlayedAsItIsNow) {
+    playNumberWords("vinte", false);
+    EXPECT_EQ(played(), "_vinte");
+    platform::headless::clearSoundLog();
+    writeWave("letras/_vinte.wav", 2 * length, valueOf["_tres"]);
+    playNumberWords("vinte", false);
+    EXPECT_EQ(played(), "_tres _tres");
+    platform::headless::clearSoundLog();
+    fs::remove(dir / "letras/_vinte.wav");
+    playNumberWords("vinte e um", false);
+    EXPECT_EQ(played(), "_e _um");
+}
+
 TEST_F(Numbers, BlanksMissingRecordingsAndEmptyText) {
     playNumberWords("  vinte   e  um ", true);
     EXPECT_EQ(played(), "_vinte _e _uma");

@@ -138,3 +138,16 @@ TEST_F(Player, TheBlockObserverSeesTheBlocksAsSubmitted) {
     EXPECT_EQ(seen[0].first, want);
     EXPECT_EQ(seen[0].second, "16537 8 1");
 }
+
+// Short recordings are read once a run; one rewritten or taken away since is
+// played as it is now.
+TEST_F(Player, ARecordingRewrittenOrTakenAwayIsPlayedAsItIsNow) {
+    const std::string file = write("sinal.wav", wave(11025, 8, 1, ramp(300)));
+    EXPECT_EQ(auwav::wavePlayFile(file), 0);
+    EXPECT_EQ(auwav::wavePlayFile(file), 0);
+    write("sinal.wav", wave(22050, 8, 1, ramp(500)));
+    EXPECT_EQ(auwav::wavePlayFile(file), 0);
+    EXPECT_EQ(soundLog(), (std::vector<std::string>{"11025 8 1 300", "11025 8 1 300", "22050 8 1 500"}));
+    std::filesystem::remove(file);
+    EXPECT_EQ(auwav::wavePlayFile(file), -1);
+}

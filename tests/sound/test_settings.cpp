@@ -226,3 +226,24 @@ TEST_F(IniLookup, AFileWithoutReadPermissionIsPassedOver) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find((root_ / "win/AURIVA.INI").string()), std::string::npos) << lines[0];
 }
+
+// Within a run the places are not searched again for every key while nothing
+// in them changed. A file made meanwhile in an earlier place is read all the
+// same, and one taken away is no longer.
+TEST(IniLookupInARun, AFileMadeOrTakenAwayMeanwhileIsSeenAtTheNextKey) {
+    const fs::path root = testsupport::testFolder("ini-run");
+    setEnv("AURIVA_WINDIR", (root / "win").string());  // not there yet
+    setEnv("HOME", (root / "home").string());
+    const std::string installed = Settings::readIniValue("NAVIRA", "MODELO");  // the suite's data folder
+    ASSERT_FALSE(installed.empty());
+    EXPECT_EQ(Settings::readIniValue("NAVIRA", "MODELO"), installed);
+    fs::create_directories(root / "win");
+    std::ofstream(root / "win/AURIVA.INI", std::ios::binary) << "[NAVIRA]\r\nMODELO=outro.mdl\r\n";
+    EXPECT_EQ(Settings::readIniValue("NAVIRA", "MODELO"), "outro.mdl");
+    fs::remove(root / "win/AURIVA.INI");
+    EXPECT_EQ(Settings::readIniValue("NAVIRA", "MODELO"), installed);
+    fs::create_directories(root / "home/.config/auriva");
+    std::ofstream(root / "home/.config/auriva/AURIVA.INI", std::ios::binary) << "[NAVIRA]\r\nAUTOR=eu\r\n";
+    EXPECT_EQ(Settings::readIniValue("NAVIRA", "AUTOR"), "eu");
+    EXPECT_EQ(Settings::readIniValue("NAVIRA", "MODELO"), installed);
+}

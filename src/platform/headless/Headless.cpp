@@ -65,8 +65,10 @@ public:
                 addScript(ss.str());
             }
         }
-        // Whole programs run from a script keep no copies of their sound.
+        // Whole programs run from a script keep no copies of their sound nor
+        // a log of their drawing: no one is there to ask for them.
         recordBlocks_ = keys == nullptr;
+        recordDrawing_ = keys == nullptr;
         if (const char* log = std::getenv("AURIVA_SOUNDLOG"); log && *log) {
             soundFile_ = std::fopen(log, "wb");
         }
@@ -162,7 +164,7 @@ public:
         if (maximized) {
             nw.outer = {work_.left, work_.top, work_.right, work_.bottom};
         }
-        log(std::string("show ") + (maximized ? "maximized" : "normal"));
+        if (recordDrawing_) log(std::string("show ") + (maximized ? "maximized" : "normal"));
         if (!nw.shown) {
             nw.shown = true;
             focusWindow_ = w;
@@ -215,31 +217,36 @@ public:
         return it == fonts_.end() ? "Fixed" : it->second.face;
     }
     void drawText(Window, Font, int x, int y, const char* bytes, std::size_t count, Rgb fg, Rgb bg) override {
+        if (!recordDrawing_) return;
         log("text " + std::to_string(x) + " " + std::to_string(y) + " " + hex(fg) + " " + hex(bg) + " " +
             std::string(bytes, count));
     }
     void fillRect(Window, const Rect& r, Rgb c) override {
-        log("fill " + rect(r) + " " + hex(c));
+        if (recordDrawing_) log("fill " + rect(r) + " " + hex(c));
     }
     void copyPixels(Window, const Rect& src, int dx, int dy) override {
-        log("copy " + rect(src) + " " + std::to_string(dx) + " " + std::to_string(dy));
+        if (recordDrawing_) log("copy " + rect(src) + " " + std::to_string(dx) + " " + std::to_string(dy));
     }
     Snapshot takeSnapshot(Window, int width, int height) override {
-        log("snapshot " + std::to_string(width) + " " + std::to_string(height));
+        if (recordDrawing_) log("snapshot " + std::to_string(width) + " " + std::to_string(height));
         return nextSnapshot_++;
     }
     void stretchSnapshot(Window, Snapshot, const Rect& src, const Rect& dst) override {
-        log("stretch " + rect(src) + " " + rect(dst));
+        if (recordDrawing_) log("stretch " + rect(src) + " " + rect(dst));
     }
     void freeSnapshot(Snapshot) override {}
     void createCaret(Window, int width, int height) override {
-        log("caret create " + std::to_string(width) + " " + std::to_string(height));
+        if (recordDrawing_) log("caret create " + std::to_string(width) + " " + std::to_string(height));
     }
     void setCaretPos(Window, int x, int y) override {
-        log("caret " + std::to_string(x) + " " + std::to_string(y));
+        if (recordDrawing_) log("caret " + std::to_string(x) + " " + std::to_string(y));
     }
-    void showCaret(Window) override { log("caret show"); }
-    void destroyCaret(Window) override { log("caret destroy"); }
+    void showCaret(Window) override {
+        if (recordDrawing_) log("caret show");
+    }
+    void destroyCaret(Window) override {
+        if (recordDrawing_) log("caret destroy");
+    }
 
     // ------------------------------------------------------------ keys, screen, sounds
     bool keyDown(int vk) override {
@@ -363,6 +370,7 @@ public:
     std::deque<std::string> soundLines_, drawLines_, boxes_;
     std::deque<std::vector<std::uint8_t>> blocks_;
     bool recordBlocks_ = true;
+    bool recordDrawing_ = true;
     std::function<void(std::uint32_t)> writeObserver_;
     std::vector<std::uint8_t> loop_;
     Rect work_{0, 0, 1920, 1040};
@@ -621,8 +629,16 @@ private:
             post(WM_CLOSE, 0, 0);
         } else if (verb == "braille") {
             // Real time, for a run that a braille display drives: waits for the
-            // display's next key, which the program then reads from it.
-            braille::waitForKey(10000);
+            // display's next key, which the program then reads from it. A
+            // display found since the program last looked is first given the
+            // program's content, which the key answers: the line comes again.
+            if (!brailleLineHeld_ && braille::contentOwed()) {
+                brailleLineHeld_ = true;
+                script_.push_front(line);
+            } else {
+                brailleLineHeld_ = false;
+                braille::waitForKey(10000);
+            }
             post(WM_NULL, 0, 0);
         } else {
             std::fprintf(stderr, "headless: unknown script line '%s'\n", line.c_str());
@@ -632,6 +648,7 @@ private:
     std::deque<std::string> script_;
     std::uint64_t now_ = 0, lastDelivery_ = 0;
     std::time_t clockBase_ = 0;
+    bool brailleLineHeld_ = false;  // a "braille" line put back once for the program to show its content
     std::set<int> held_;
     bool ctrlWithAlt_ = false;
     int endRequests_ = 0;

@@ -34,6 +34,8 @@ std::vector<std::vector<std::uint8_t>> soundBlocks();
 // Drawing calls, one line each: "text X Y RRGGBB RRGGBB bytes",
 // "fill L T R B RRGGBB", "copy L T R B DX DY", "snapshot W H",
 // "stretch SL ST SR SB DL DT DR DB", "caret X Y", "show normal|maximized".
+// A program run whole from a key file (AURIVA_KEYS) keeps neither these nor
+// the sound blocks: nothing there asks for them.
 std::vector<std::string> drawLog();
 void clearDrawLog();
 
