@@ -88,8 +88,8 @@ std::unique_ptr<Backend> loadSdlBackend(std::string& why) {
     char self[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     std::string folder = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string();
-    folder.resize(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/'));
-    if (folder.empty()) folder = ".";
+    const std::size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos || slash == 0 ? std::string(".") : folder.substr(0, slash);
     const std::string file = folder + "/../lib/navira/libauriva_sdl.so";
     void* module = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
