@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <thread>
+#include <mutex>
 
 namespace platform::sdl {
 
@@ -98,6 +99,13 @@ void fontsPrepared() {
 void prepareFonts() {
     Preparation& p = preparation();
     if (p.worker.joinable()) return;
+    // A program that ends before it opens a font still waits for the worker.
+    static std::once_flag atExit;
+    std::call_once(atExit, [] {
+        std::atexit([] {
+            if (stateSlot<Preparation>().load(std::memory_order_acquire)) fontsPrepared();
+        });
+    });
     p.worker = std::thread([] { FcInit(); });
 }
 
