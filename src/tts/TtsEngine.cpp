@@ -76,9 +76,11 @@ double LinesMs(const std::vector<std::string>& lines) {
 // synthesizer holds back after it.
 constexpr double kHeadMs = 700;
 // Where the head is first cut (characters of the text), and how often it may
-// be cut twice as far when that gives too little sound.
-constexpr std::size_t kHeadChars = 8;
-constexpr int kHeadTries = 5;
+// be cut twice as far when that gives too little sound; a text too short for
+// the first cut is cut after kShortHeadChars instead (a prompt).
+constexpr std::size_t kHeadChars = 20;
+constexpr std::size_t kShortHeadChars = 8;
+constexpr int kHeadTries = 4;
 // Tokens run through past the cut and then left out: a token's lines depend
 // on its neighbours (its pattern on the next token's, its last phoneme on the
 // next word's first), never on anything further.
@@ -93,34 +95,47 @@ std::size_t AfterNextWord(const std::string& t, std::size_t from) {
     return blank == std::string::npos ? blank : blank + 1;
 }
 
+enum class Head { Found, TooLittle, TextEnds };
+
 // The lines of the text's first tokens exactly as the whole text gives them,
-// for at least kHeadMs of speech; empty when the text is too short for a head.
+// cut after `cut` characters; TooLittle when they hold less than kHeadMs of
+// speech, TextEnds when the text ends within the words looked ahead.
 // Only the head's own words pass the front end, the normaliser too: it looks
 // no further ahead than the word it is on, which the check below makes sure of.
+Head HeadAt(const std::string& text, std::size_t cut, double pitch, double duration, const std::string& carried,
+            std::vector<std::string>& lines) {
+    // The prefix ends after a blank, kLookahead words after the cut.
+    std::size_t end = text.find(' ', cut);
+    for (int k = 0; k < kLookahead && end != std::string::npos; ++k) end = AfterNextWord(text, end);
+    const std::size_t further = end == std::string::npos ? end : AfterNextWord(text, end);
+    if (further == std::string::npos) return Head::TextEnds;
+    const std::string normalized = uttsPreproc::NormalizeText(text.substr(0, end));
+    if (uttsPreproc::NormalizeText(text.substr(0, further)).compare(0, normalized.size(), normalized) != 0)
+        return Head::TextEnds;  // the normaliser looked further: no head
+    uttsProsodia::SetCarriedPhoneme(carried);
+    lines = NormalizedToLines(normalized, pitch, duration);
+    // Each token's lines begin with its ";" line: the last ones go.
+    std::size_t keep = lines.size();
+    for (int dropped = 0; dropped < kLookahead && keep > 0;) {
+        --keep;
+        if (!lines[keep].empty() && lines[keep][0] == ';') ++dropped;
+    }
+    lines.resize(keep);
+    return LinesMs(lines) >= kHeadMs ? Head::Found : Head::TooLittle;
+}
+
+// The head for at least kHeadMs of speech; empty when the text is too short for one.
 std::vector<std::string> HeadLines(const std::string& text, double pitch, double duration,
                                    const std::string& carried) {
-    std::size_t cut = kHeadChars;
-    for (int attempt = 0; attempt < kHeadTries && cut < text.size(); ++attempt, cut *= 2) {
-        // The prefix ends after a blank, kLookahead words after the cut.
-        std::size_t end = text.find(' ', cut);
-        for (int k = 0; k < kLookahead && end != std::string::npos; ++k) end = AfterNextWord(text, end);
-        const std::size_t further = end == std::string::npos ? end : AfterNextWord(text, end);
-        if (further == std::string::npos) return {};
-        const std::string normalized = uttsPreproc::NormalizeText(text.substr(0, end));
-        if (uttsPreproc::NormalizeText(text.substr(0, further)).compare(0, normalized.size(), normalized) != 0)
-            return {};
-        uttsProsodia::SetCarriedPhoneme(carried);
-        std::vector<std::string> lines = NormalizedToLines(normalized, pitch, duration);
-        // Each token's lines begin with its ";" line: the last ones go.
-        std::size_t keep = lines.size();
-        for (int dropped = 0; dropped < kLookahead && keep > 0;) {
-            --keep;
-            if (!lines[keep].empty() && lines[keep][0] == ';') ++dropped;
-        }
-        lines.resize(keep);
-        if (LinesMs(lines) >= kHeadMs) return lines;
-    }
-    return {};
+    std::vector<std::string> lines;
+    Head h = HeadAt(text, kHeadChars, pitch, duration, carried, lines);
+    if (h == Head::TextEnds)
+        h = HeadAt(text, kShortHeadChars, pitch, duration, carried, lines);
+    else
+        for (std::size_t cut = 2 * kHeadChars, tries = 1; h == Head::TooLittle && tries < kHeadTries; cut *= 2, ++tries)
+            h = HeadAt(text, cut, pitch, duration, carried, lines);
+    if (h != Head::Found) lines.clear();
+    return lines;
 }
 
 }  // namespace
