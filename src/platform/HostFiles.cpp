@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <map>
 #include <set>
 
 namespace platform {
@@ -19,8 +20,13 @@ namespace {
 
 // New files not yet in place; the process's exit removes them, so a run that
 // ends early (a fatal error, Ctrl+Break, the close button) leaves nothing behind.
+struct Kept {
+    FileStamp stamp;
+    std::string bytes;
+};
 struct State {
     std::set<std::string> pending;
+    std::map<std::string, Kept> kept;  // keptFileBytes, by host path
 };
 
 void resetHostFiles();
@@ -104,6 +110,23 @@ bool recentlyChanged(const FileStamp& stamp) {
     ::clock_gettime(CLOCK_REALTIME, &now);
     const std::int64_t trusted = (std::int64_t(now.tv_sec) - 2) * 1000000000 + now.tv_nsec;
     return stamp.modified > trusted || stamp.changed > trusted;
+}
+
+const std::string* keptFileBytes(const std::string& hostPath, std::uint64_t maxBytes) {
+    auto& kept = state().kept;
+    const auto now = fileStamp(hostPath);
+    if (!now || !now->regular || now->size > maxBytes) return nullptr;
+    auto known = kept.find(hostPath);
+    if (known != kept.end() && now->unchanged(known->second.stamp) && !recentlyChanged(known->second.stamp))
+        return &known->second.bytes;
+    auto file = readFileBytes(hostPath);
+    if (!file || !file->stamp.regular || file->bytes.size() > maxBytes) {
+        if (known != kept.end()) kept.erase(known);
+        return nullptr;
+    }
+    Kept& k = kept[hostPath];
+    k = {file->stamp, std::move(file->bytes)};
+    return &k.bytes;
 }
 
 std::optional<FileStamp> readFileStamp(const std::string& hostPath) {

@@ -41,6 +41,12 @@ struct FileBytes {
 };
 std::optional<FileBytes> readFileBytes(const std::string& hostPath, int* error = nullptr);
 
+// A small regular file's bytes, read once while it stays the same (a stamp
+// too recent to trust is read again): the programs play the same recordings
+// again and again. Null when it cannot be read, is not a regular file or is
+// larger than maxBytes. Valid until the next call for the same file.
+const std::string* keptFileBytes(const std::string& hostPath, std::uint64_t maxBytes);
+
 // Text as the program reads every text file: UTF-8 (a leading byte order
 // mark dropped) when it is valid UTF-8, Windows-1252 otherwise; characters
 // outside Windows-1252 become "?". One pass; ASCII is copied as it stands.

@@ -51,15 +51,8 @@ bool endsWith(const std::string& s, const char* tail) {
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-// Recordings already read, by host path: a text names the same letters again
-// and again. A file that changed is read anew.
-struct Recording {
-    platform::FileStamp stamp;
-    std::string bytes;
-};
 struct State {
-    std::map<std::string, Recording> recordings;
-    std::string large;  // the last file too large to keep
+    std::string large;  // the last file read that is not kept (too large, not a regular file)
 };
 State& state() { return platform::moduleState<State>(reset); }
 
@@ -118,24 +111,13 @@ std::string encodeIndexRecord(const IndexRecord& rec) {
 // ---------------------------------------------------------------- wave files
 
 const std::string* recordingBytes(const std::string& hostPath) {
-    State& st = state();
-    const auto now = platform::fileStamp(hostPath);
-    if (!now) return nullptr;
-    auto known = st.recordings.find(hostPath);
-    if (known != st.recordings.end() && now->unchanged(known->second.stamp)) return &known->second.bytes;
+    // A text names the same letters again and again.
+    if (const std::string* kept = platform::keptFileBytes(hostPath, kKeptRecordingBytes)) return kept;
     auto file = platform::readFileBytes(hostPath);
-    if (!file) {
-        if (known != st.recordings.end()) st.recordings.erase(known);
-        return nullptr;
-    }
-    if (file->bytes.size() > kKeptRecordingBytes) {
-        if (known != st.recordings.end()) st.recordings.erase(known);
-        st.large = std::move(file->bytes);
-        return &st.large;
-    }
-    Recording& kept = st.recordings[hostPath];
-    kept = {file->stamp, std::move(file->bytes)};
-    return &kept.bytes;
+    if (!file) return nullptr;
+    State& st = state();
+    st.large = std::move(file->bytes);
+    return &st.large;
 }
 
 void reset() { platform::renewState<State>(); }

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -22,12 +21,7 @@ namespace {
 constexpr std::uint32_t kBlockBytes = 65534;
 constexpr int kSlots = 4;
 
-struct Recording {
-    platform::FileStamp stamp;
-    std::string bytes;
-};
-
-// Anything larger is read as it plays.
+// Recordings up to this size are kept for the run; anything larger is read as it plays.
 constexpr std::uint64_t kKeptRecordingBytes = 1u << 20;
 
 struct State {
@@ -45,7 +39,6 @@ struct State {
     int slot = 0;     // last slot used, 1..4 (0 before the first block)
     int pending = 0;  // submitted and not yet reported done
     std::unique_ptr<std::uint8_t[]> fileBuffer;
-    std::map<std::string, Recording> recordings;  // by host path
     BlockObserver observer;
 };
 
@@ -348,24 +341,6 @@ void wavePlayImage(std::uint8_t* image) {
 
 namespace {
 
-// A recording small enough to keep, read once a run while the file stays the
-// same: the program plays the same signals and letters again and again.
-// Null for anything else, which is read as it plays.
-const std::string* keptRecording(const std::string& path) {
-    auto& kept = state().recordings;
-    const auto now = platform::fileStamp(path);
-    if (!now || !now->regular || now->size > kKeptRecordingBytes) return nullptr;
-    auto known = kept.find(path);
-    if (known != kept.end() && now->unchanged(known->second.stamp)) return &known->second.bytes;
-    auto file = platform::readFileBytes(path);
-    if (!file || file->bytes.size() > kKeptRecordingBytes) {
-        if (known != kept.end()) kept.erase(known);
-        return nullptr;
-    }
-    Recording& r = kept[path];
-    r = {file->stamp, std::move(file->bytes)};
-    return &r.bytes;
-}
 
 // The samples of a file whose headers were read, block by block from `read`
 // (which fills the buffer with up to the bytes asked and says how many).
@@ -405,7 +380,7 @@ std::int32_t wavePlayFile(const std::string& fileName) {
     if (state().interruptOnKey && AuCrt::keyWaiting()) return 0;
     const std::string path = platform::hostPath(fileName);
     std::int32_t result;
-    if (const std::string* kept = keptRecording(path)) {
+    if (const std::string* kept = platform::keptFileBytes(path, kKeptRecordingBytes)) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(kept->data());
         const std::size_t size = kept->size();
         const wavefile::Image wave = wavefile::read(bytes, size);
