@@ -88,8 +88,8 @@ typedef float Floats8 __attribute__((vector_size(32)));
 inline void load8(Floats8& v, const float* p) { std::memcpy(&v, p, sizeof v); }
 
 // The normalised correlation of a (n samples) with b at every lag from
-// -reach to reach (b holds n + 2 reach + 3 samples, the last 3 only read): the best value, the value at
-// lag 0 and the best lag.
+// -reach to reach: the best value, the value at lag 0 and the best lag. b
+// holds n + 2 reach + 3 samples; the last 3 are read, never used.
 NAVMBR_VECTOR_CLONES
 std::tuple<double, double, int> correlate(const float* fa, int n, const float* fb, int reach) {
     double ea = 0;
@@ -198,8 +198,8 @@ int Synthesizer::init(const std::string& path, const std::string& rename, const 
     for (std::size_t i = 0; i < P; ++i)
         if (voice_.phonemes[i].name == "_") silence_ = int(i);
     half_ = int(std::ceil(voice_.period));
-    windowF_.assign(2 * half_, 0.0f);
-    for (int k = -half_ + 1; k < half_; ++k) windowF_[k + half_] = float(0.5 * (1.0 + std::cos(kPi * k / half_)));
+    window_.assign(2 * half_, 0.0f);
+    for (int k = -half_ + 1; k < half_; ++k) window_[k + half_] = float(0.5 * (1.0 + std::cos(kPi * k / half_)));
     loaded_ = true;
     error_ = 0;
     errorText_.clear();
@@ -543,7 +543,7 @@ void Synthesizer::addFrame(int d, int mark0, double gain0, int mark1, double gai
     const int n = 2 * H - 1;
     frame_.assign(std::size_t(n + 2), 0.0f);  // a zero either side: the shifted reads below
     float* f = frame_.data() + 1;
-    const float* w = windowF_.data() + 1;     // window of k = -H + 1 .. H - 1
+    const float* w = window_.data() + 1;     // window of k = -H + 1 .. H - 1
     auto layer = [&](int mark, float g) {
         if (g == 0.0f) return;
         // k runs over -H + 1 .. H - 1; the sample read is mark + k (mark - k turned round).

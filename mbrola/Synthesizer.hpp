@@ -79,7 +79,7 @@ private:
     std::vector<int> table_;  // left * P + right -> diphone index, -1 when none
     int silence_ = 0;
     int half_ = 0;            // frame half-width: one source period
-    std::vector<float> windowF_;  // Hann window over two source periods
+    std::vector<float> window_;  // Hann window over two source periods
     std::vector<float> frame_;    // the frame being laid on the output
     mutable std::vector<float> scratchA_, scratchB_;  // the sound alignment() compares
     mutable std::unordered_map<uint64_t, int> alignments_;  // of this voice, by diphones and offset
