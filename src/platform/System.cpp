@@ -349,14 +349,16 @@ std::map<std::string, std::map<std::string, std::string>> parseSettings(const st
 }
 
 // A settings file is asked for one value at a time, tens of times at start:
-// its values are kept while the file stays the same, and read again when it changed.
+// its values are kept while the file stays the same, and read again when it
+// changed or its stamp is too recent to trust.
 // `now`: the file's stamp when the caller has just taken it.
 const SettingsText* settingsText(const std::string& host, std::optional<FileStamp> now = std::nullopt) {
     auto& cache = state().settings;
     if (!now) now = fileStamp(host);
     if (!now) return nullptr;
     auto known = cache.find(host);
-    if (known != cache.end() && now->unchanged(known->second.stamp)) return &known->second;
+    if (known != cache.end() && now->unchanged(known->second.stamp) && !recentlyChanged(known->second.stamp))
+        return &known->second;
     if (known != cache.end()) cache.erase(known);
     auto text = readHostText(host);
     if (!text) return nullptr;
