@@ -30,11 +30,14 @@ namespace {
 
 using Samples = std::vector<std::int16_t>;
 
+std::FILE* referenceFile = nullptr;  // the child's, where the library's callback writes
+
 // What libespeak-ng itself makes of the UTF-8 text with this voice, rate and
 // pitch: called directly, not through the program, in a child process that
 // starts from the library's state of now. (The library carries a little of
 // each text into the next one's sound, so a fresh espeak-ng command matches
-// the program only on the process's first text.)
+// the program only on the process's first text.) The program has opened
+// and started the library already.
 Samples espeakItself(const std::string& utf8, const std::string& voice, int rate, int pitch) {
     const std::string out = (testsupport::testFolder() / "espeak.raw").string();
     const pid_t child = ::fork();
@@ -49,10 +52,10 @@ Samples espeakItself(const std::string& utf8, const std::string& voice, int rate
         auto setVoice = reinterpret_cast<decltype(&espeak_SetVoiceByName)>(::dlsym(so, "espeak_SetVoiceByName"));
         auto setParameter = reinterpret_cast<decltype(&espeak_SetParameter)>(::dlsym(so, "espeak_SetParameter"));
         auto synth = reinterpret_cast<decltype(&espeak_Synth)>(::dlsym(so, "espeak_Synth"));
-        static std::FILE* file = std::fopen(out.c_str(), "wb");
-        if (!setCallback || !setVoice || !setParameter || !synth || !file) ::_exit(3);
+        referenceFile = std::fopen(out.c_str(), "wb");
+        if (!setCallback || !setVoice || !setParameter || !synth || !referenceFile) ::_exit(3);
         setCallback([](short* wav, int n, espeak_EVENT*) {
-            if (wav && n > 0) std::fwrite(wav, sizeof(short), static_cast<std::size_t>(n), file);
+            if (wav && n > 0) std::fwrite(wav, sizeof(short), static_cast<std::size_t>(n), referenceFile);
             return 0;
         });
         if (setVoice(voice.c_str()) != EE_OK) ::_exit(4);
@@ -60,7 +63,7 @@ Samples espeakItself(const std::string& utf8, const std::string& voice, int rate
         setParameter(espeakPITCH, pitch, 0);
         if (synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr) != EE_OK)
             ::_exit(5);
-        ::_exit(std::fclose(file) == 0 ? 0 : 6);
+        ::_exit(std::fclose(referenceFile) == 0 ? 0 : 6);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
