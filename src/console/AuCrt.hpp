@@ -81,6 +81,16 @@ void startTone(std::uint16_t frequency);
 void showSoundFailure();
 void stopTone();
 
+// Told at once each time a key reaches the queue (from the keyboard, the
+// braille keyboard or a display), before any reader sees it; the key stays
+// queued for its reader. Modifier keys alone, releases that complete no chord
+// and keys the full queue drops never reach it. The layers above fill the
+// table at start-up (the speech layer silences whatever sounds), so the one
+// silence on a key has one owner. A listener given twice is kept once; one
+// that pumps messages is not called again for the keys that arrive meanwhile.
+using KeyListener = void (*)();
+void addKeyListener(KeyListener listener);
+
 // The wave player's handler for MM_WOM_DONE (window, device, header address).
 using WaveDoneHook = void (*)(platform::Window, platform::WParam device, platform::LParam header);
 void installWaveDoneHook(WaveDoneHook);

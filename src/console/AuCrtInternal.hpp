@@ -47,6 +47,9 @@ struct State {
     bool capitalNext = false, capitalsLock = false, numberMode = false;
     std::vector<std::uint8_t> tone;  // the looping tone's image; empty: none
     WaveDoneHook waveDone = nullptr;
+    // Told when a key reaches the queue; filled from above at start-up.
+    std::array<KeyListener, 4> keyListeners{};
+    bool tellingListeners = false;
 
     // Magnifier.
     bool magnifying = false;

@@ -4,6 +4,8 @@
 #include "AuCrtInternal.hpp"
 #include "platform/WaveFile.hpp"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -168,6 +170,25 @@ bool onKeyUp(WParam wp) {
     return true;
 }
 
+void tellKeyListeners() {
+    auto& c = state();
+    if (c.tellingListeners) return;
+    c.tellingListeners = true;
+    // A copy: a listener may reset the console (a test) or add another.
+    const auto listeners = c.keyListeners;
+    for (KeyListener listener : listeners)
+        if (listener) listener();
+    state().tellingListeners = false;
+}
+
+// Runs a handler that may queue key bytes, and tells the listeners when it did.
+template <class Handler>
+void queueing(Handler&& handler) {
+    const int before = state().keyCount;
+    handler();
+    if (state().keyCount > before) tellKeyListeners();
+}
+
 void playFor200(std::uint16_t hz) {
     startTone(hz);
     pause(200);
@@ -214,19 +235,23 @@ LParam windowProc(Window w, std::uint32_t msg, WParam wp, LParam lp) {
         onMinMaxInfo(reinterpret_cast<MinMaxInfo*>(lp));
         return 0;
     case WM_CHAR:
-        onChar(wp);
+        queueing([&] { onChar(wp); });
         return 0;
     case WM_KEYDOWN:
-        onKeyDown(wp);
+        queueing([&] { onKeyDown(wp); });
         return 0;
     case WM_SYSKEYDOWN:
         if ((wp & 0xFF) == VK_LEFT || (wp & 0xFF) == VK_RIGHT) {
-            onKeyDown(wp);
+            queueing([&] { onKeyDown(wp); });
             return 0;
         }
         break;
     case WM_KEYUP:
-        if (c.brailleMode != 0 && onKeyUp(wp)) return 0;
+        if (c.brailleMode != 0) {
+            bool chord = false;
+            queueing([&] { chord = onKeyUp(wp); });
+            if (chord) return 0;
+        }
         break;
     case WM_RBUTTONDOWN:
         magnifierDown(static_cast<int>(lp & 0xFFFF), static_cast<int>((lp >> 16) & 0xFFFF));
@@ -324,6 +349,7 @@ bool queueKeys(const std::uint8_t* bytes, int count) {
     auto& c = state();
     if (c.keyCount + count > kQueueSize) return false;
     for (int i = 0; i < count; ++i) queueByte(bytes[i]);
+    if (count > 0) tellKeyListeners();
     return true;
 }
 
@@ -369,6 +395,18 @@ void stopTone() {
 }
 
 void installWaveDoneHook(WaveDoneHook hook) { state().waveDone = hook; }
+
+void addKeyListener(KeyListener listener) {
+    auto& slots = state().keyListeners;
+    if (!listener || std::find(slots.begin(), slots.end(), listener) != slots.end()) return;
+    for (KeyListener& slot : slots)
+        if (!slot) {
+            slot = listener;
+            return;
+        }
+    std::fprintf(stderr, "AuCrt: no room for another key listener\n");
+    std::abort();
+}
 
 LParam windowProcedure(Window w, std::uint32_t msg, WParam wp, LParam lp) {
     return detail::windowProc(w, msg, wp, lp);

@@ -40,6 +40,8 @@ struct State {
     int pending = 0;  // submitted and not yet reported done
     std::unique_ptr<std::uint8_t[]> fileBuffer;
     BlockObserver observer;
+    // The pumps inside a stop may meet a key, whose listener stops again.
+    bool stopping = false;
 };
 
 State& state() { return platform::moduleState<State>(reset); }
@@ -234,7 +236,8 @@ bool waveIsPlaying() {
 
 void waveStop() {
     State& p = state();
-    if (!p.device) return;
+    if (!p.device || p.stopping) return;
+    p.stopping = true;
     if (p.pending > 0) platform::waveOutReset(p.device);
     AuCrt::pumpAllMessages();
     platform::waveOutClose(p.device);
@@ -242,11 +245,15 @@ void waveStop() {
     p.device = 0;
     // A closed device holds no blocks, even if a done message went astray.
     p.pending = 0;
+    p.stopping = false;
 }
 
 int wavePlayBuffer(std::uint8_t* data, std::uint32_t length, std::uint32_t rate, std::uint16_t bits,
                    std::uint16_t channels) {
     initialize();
+    // Whatever runs in the pumps of a stop (a synthesizer's posted work)
+    // starts nothing: the stop is there to silence it.
+    if (state().stopping) return 0;
     if (state().faster) rate = static_cast<std::uint32_t>(std::uint64_t(rate) * 3 / 2);
     const bool compress = state().compress && channels == 1;
     // Compression turns 16-bit samples into 8-bit ones.

@@ -22,6 +22,9 @@ struct State {
     // Header and 512 samples. Never changed by playing: the player copies
     // blocks, and an 8-bit block this short is never compressed.
     std::vector<std::uint8_t> beep;
+    // Stopping pumps messages (the player, the synthesizers' stops): a key
+    // that arrives meanwhile finds the silence already under way.
+    bool stopping = false;
 };
 
 // The whole State; the exported state() hands out the part the speaking
@@ -50,6 +53,10 @@ void buildBeep() {
 // Plays a recording and returns once it has ended or a key stopped it.
 void playRecording(const std::string& file) { auwav::wavePlayFile(file); }
 
+// A key is the user's request for silence: everything that sounds stops the
+// moment the key is queued, whichever voice speaks and whoever reads the key.
+void silenceForKey() { stopSpeech(); }
+
 }  // namespace
 
 Shared& state() { return module().shared; }
@@ -58,6 +65,8 @@ void reset() { platform::renewState<State>(); }
 
 void initialize() {
     State& m = module();
+    // Given again after a console reset too: the console's table starts empty.
+    AuCrt::addKeyListener(&silenceForKey);
     if (m.initialized) return;
     m.initialized = true;
     auwav::initialize();
@@ -106,10 +115,13 @@ void waitUntilSilent() {
 
 void stopSpeech() {
     Shared& st = state();
-    auwav::waveStop();
     st.abort = true;
+    if (module().stopping) return;
+    module().stopping = true;
+    auwav::waveStop();
     if (st.synthActive && (SynthDispatcher::synthIsSpeaking(false) || st.synthKind == 3))
         SynthDispatcher::synthStop();
+    module().stopping = false;
     // Wakes any loop asleep in waitMessage so that it polls again.
     platform::postMessage(AuCrt::windowHandle(), platform::WM_STOPSPEECH, 0, 0);
 }

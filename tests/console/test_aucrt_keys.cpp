@@ -180,3 +180,92 @@ TEST_F(AuCrtKeys, SizeLimitsStopAtTheScreen) {
     EXPECT_EQ(info.maxSize.x, 1920 + 8);  // 80 x 30 is wider than the screen
     EXPECT_EQ(info.maxSize.y, 1080 + 8);
 }
+
+namespace {
+int told = 0;
+void countKey() { ++told; }
+void countKeyToo() { ++told; }
+}  // namespace
+
+// The listeners hear of each key as it reaches the queue, once a key however
+// many bytes it queues, and never of what queues nothing; the key stays
+// queued for its reader.
+TEST_F(AuCrtKeys, ListenersAreToldOfEveryKeyThatReachesTheQueue) {
+    struct Case {
+        const char* script;
+        int told;
+        std::vector<int> bytes;
+    };
+    const Case cases[] = {
+        {"text a\n", 1, {'a'}},
+        {"text ab\n", 2, {'a', 'b'}},
+        {"key F1\n", 1, {0, 59}},
+        {"key Ctrl+Alt+Q\n", 1, {0, 16}},
+        {"key Enter\n", 1, {13}},
+        {"key Alt+Q\n", 0, {}},  // the desktop's: nothing queued
+        {"key Alt+F1\n", 0, {}},
+        {"chord f d\n", 0, {}},  // no braille mode: the letters only, as characters
+    };
+    openConsole();
+    AuCrt::addKeyListener(countKey);
+    AuCrt::addKeyListener(countKey);  // kept once
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        told = 0;
+        deliver(c.script);
+        const int heard = told;
+        const std::vector<int> bytes = drainKeys();
+        if (std::string(c.script).rfind("chord", 0) == 0) {
+            EXPECT_EQ(heard, static_cast<int>(bytes.size()));
+            continue;
+        }
+        EXPECT_EQ(heard, c.told);
+        EXPECT_EQ(bytes, c.bytes);
+    }
+    // Reading keys tells no one.
+    deliver("text xyz\n");
+    told = 0;
+    drainKeys();
+    EXPECT_EQ(told, 0);
+    // Every listener of the table is told.
+    AuCrt::addKeyListener(countKeyToo);
+    deliver("text q\n");
+    EXPECT_EQ(told, 2);
+}
+
+TEST_F(AuCrtKeys, ListenersHearNothingOfKeysTheFullQueueDrops) {
+    openConsole();
+    deliver("text " + std::string(63, 'a') + "\n");
+    AuCrt::addKeyListener(countKey);
+    told = 0;
+    deliver("key F1\n");  // needs two bytes
+    EXPECT_EQ(told, 0);
+    deliver("text b\n");  // the last byte
+    EXPECT_EQ(told, 1);
+    deliver("text c\n");
+    EXPECT_EQ(told, 1);
+    const std::uint8_t two[] = {0, 60};
+    EXPECT_FALSE(AuCrt::queueKeys(two, 2));
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(drainKeys().size(), 64u);
+    // A display's keys are keys too.
+    EXPECT_TRUE(AuCrt::queueKeys(two, 2));
+    EXPECT_EQ(told, 2);
+}
+
+TEST_F(AuCrtKeys, InBrailleModeAChordIsToldWhenItsCharacterIsQueued) {
+    openConsole("[BRAILLE]\nMODO=2\n");
+    AuCrt::addKeyListener(countKey);
+    told = 0;
+    // The letter's character is dropped; its release, with no dot key held,
+    // is an empty chord: a space.
+    deliver("text a\n");
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(drainKeys(), (std::vector<int>{' '}));
+    told = 0;
+    deliver("chord j l\n");  // the capital sign queues nothing
+    EXPECT_EQ(told, 0);
+    deliver("chord f d\n");
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(drainKeys(), (std::vector<int>{'B'}));
+}

@@ -231,3 +231,26 @@ TEST_F(Speech, RecordingsWaitForTheSynthesizerToFinish) {
     EXPECT_EQ(fake().stops, 1);
     EXPECT_TRUE(AuCrt::keyWaiting());
 }
+
+// A key silences the moment it is queued, whoever reads it and whether or
+// not the reader remembers to stop speech: the recording sounding then is
+// cut at the key's time, and a speaking synthesizer is told to stop.
+TEST_F(Speech, AKeyReachingTheQueueSilencesEverythingWhoeverReadsIt) {
+    auto& st = SpeechState::state();
+    SynthDispatcher::setClient(54, &kFake);
+    ASSERT_TRUE(SynthDispatcher::synthStart(0, 0, 0, 54, ""));
+    st.synthActive = true;
+    st.synthKind = 54;
+    fake().speakingPolls = 1000;
+    Bytes sound = wave(11025, 8, 1, Bytes(11025, 0x90));
+    auwav::wavePlayImage(sound.data());
+    ASSERT_TRUE(platform::soundInFlight());
+    const std::uint64_t start = platform::headless::nowMicros();
+    platform::headless::addScript("after 100 text x\n");
+    EXPECT_EQ(AuCrt::readKeyCode(), 'x');
+    EXPECT_EQ(platform::headless::nowMicros() - start, 100000u);
+    EXPECT_FALSE(platform::soundInFlight());
+    EXPECT_FALSE(auwav::deviceOpen());
+    EXPECT_EQ(fake().stops, 1);
+    EXPECT_TRUE(st.abort);
+}
