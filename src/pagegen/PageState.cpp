@@ -246,11 +246,6 @@ void fillPlaceholdersInPlace(std::string& line) {
     }
 }
 
-std::string fillPlaceholders(std::string line) {
-    fillPlaceholdersInPlace(line);
-    return line;
-}
-
 std::string displayName(const std::string& name) {
     return platform::utf8ToCp1252(platform::hostPath(name));
 }

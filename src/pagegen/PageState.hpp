@@ -141,7 +141,6 @@ bool writeTopic(std::string_view line);  // line still holds its "*"
 bool writeSignature();
 
 // The six placeholders replaced once each, in their order.
-std::string fillPlaceholders(std::string line);
 void fillPlaceholdersInPlace(std::string& line);
 
 // After a failed write: the fatal report when the byte that failed was

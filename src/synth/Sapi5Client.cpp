@@ -156,7 +156,4 @@ int voiceCount(int kind) { return kind == 5 ? state<5>().count : state<54>().cou
 int selectedVoice(int kind) { return kind == 5 ? state<5>().selected : state<54>().selected; }
 int rateSet(int kind) { return kind == 5 ? state<5>().rate : state<54>().rate; }
 
-void reset5() { resetKind<5>(); }
-void reset54() { resetKind<54>(); }
-
 }  // namespace Sapi5Client
