@@ -108,7 +108,7 @@ void stopSpeech() {
     Shared& st = state();
     auwav::waveStop();
     st.abort = true;
-    if (st.synthActive && (SynthDispatcher::synthIsSpeaking(false) || st.synthKind == 3))
+    if (st.synthActive && (SynthDispatcher::synthIsSpeaking(false) || st.synthKind == SynthDispatcher::kKindZanfo))
         SynthDispatcher::synthStop();
     // Wakes any loop asleep in waitMessage so that it polls again.
     platform::postMessage(AuCrt::windowHandle(), platform::WM_STOPSPEECH, 0, 0);
