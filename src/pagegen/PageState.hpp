@@ -79,7 +79,6 @@ public:
     bool create(const std::string& hostName);
     bool isOpen() const { return file_.isOpen(); }
     void setEncoding(Encoding e) override { encoding_ = e; }
-    Encoding encoding() const { return encoding_; }
     void setKind(Kind k) override;
     void write(std::string_view text) override;
     void endLine() override;

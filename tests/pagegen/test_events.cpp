@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ public:
     std::size_t failAt = std::numeric_limits<std::size_t>::max();
     bool failClosing = false;
     bool closed = false, discarded = false;
-    Encoding encoding = Encoding::Utf8;
+    std::optional<Encoding> encoding;
 
     void setEncoding(Encoding e) override { encoding = e; }
     void setKind(Kind k) override { kind_ = k; }
@@ -159,6 +160,7 @@ TEST_F(Events, ASmallPageIsWrittenIntoMemoryAndToldAsItGoes) {
     convert(kPage);
     EXPECT_EQ(heard(), Strings(std::begin(kEvents), std::end(kEvents)));
     EXPECT_EQ(memory_.text, kHtml);
+    EXPECT_EQ(memory_.encoding, PageState::PageWriter::Encoding::Utf8);  // the template's
     EXPECT_TRUE(memory_.closed);
     EXPECT_FALSE(memory_.discarded);
     EXPECT_FALSE(page().failureReported);
