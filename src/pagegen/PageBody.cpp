@@ -1,8 +1,7 @@
 #include "pagegen/PageBody.hpp"
 
+#include "pagegen/PageEvents.hpp"
 #include "pagegen/PageState.hpp"
-#include "pagegen/PageSummary.hpp"
-#include "pagegen/inMsg.hpp"
 
 #include <string>
 #include <string_view>
@@ -12,7 +11,14 @@ namespace PageBody {
 namespace {
 
 using PageState::page;
-using Kind = PageState::OutputFile::Kind;
+using Kind = PageState::PageWriter::Kind;
+using Event = PageEvents::Event;
+
+// Text of the page's own goes into the page as it stands, placeholders too.
+void copy(PageState::PageWriter& out, std::string_view text) {
+    out.write(text);
+    PageEvents::tellPlaceholdersLeft(text);
+}
 
 constexpr std::size_t kMaxLabel = 999;
 
@@ -41,12 +47,13 @@ void splitTarget(std::string_view rest, char closing, std::string_view& target, 
 
 // Lists, quotations, rules and anchors are checked writing: a failure there is fatal.
 void convertLine(std::string_view text) {
-    auto& out = page().output;
+    auto& out = page().writer();
     const char first = text.empty() ? '\0' : text[0];
     if (first == '.') {
         out.setKind(Kind::Checked);
         out.write("<li>");
-        out.writeLine(text.substr(1));
+        copy(out, text.substr(1));
+        out.endLine();
     } else if (text == ">>") {
         out.setKind(Kind::Checked);
         out.writeLine("<blockquote>");
@@ -56,41 +63,42 @@ void convertLine(std::string_view text) {
     } else if (first == '#') {
         out.setKind(Kind::Checked);
         out.write("<A NAME=\"");
-        out.write(text.substr(1));
+        copy(out, text.substr(1));
         out.writeLine("\">");
     } else if (first == '$') {
         std::string_view file, label;
         splitTarget(text, '$', file, label);
-        PageSummary::noteImage(label);
+        PageEvents::tell({Event::Kind::Image, label});
         out.setKind(Kind::Body);
         out.write("<CENTER><IMG SRC=\"");
-        out.write(file);
+        copy(out, file);
         out.write("\"");
         if (!label.empty()) {
             out.write(" ALT=\"");
-            out.write(label);
+            copy(out, label);
             out.write("\"");
         }
         out.writeLine("></CENTER>");
     } else if (first == '{') {
         std::string_view address, label;
         splitTarget(text, '}', address, label);
-        PageSummary::noteLink(label);
+        PageEvents::tell({Event::Kind::Link, label});
         out.setKind(Kind::Body);
         out.write("<A HREF=\"");
-        out.write(address);
+        copy(out, address);
         out.write("\">");
-        out.write(label);
+        copy(out, label);
         out.writeLine("</A>");
     } else if (first == '*') {
-        PageSummary::noteTopic();
+        PageEvents::tell({Event::Kind::Topic});
         PageState::writeTopic(text);
     } else if (text.substr(0, 5) == "-----") {
         out.setKind(Kind::Checked);
         out.writeLine("<hr>");
     } else {
         out.setKind(Kind::Body);
-        out.writeLine(text);
+        copy(out, text);
+        out.endLine();
     }
 }
 
@@ -98,7 +106,7 @@ void convertLine(std::string_view text) {
 
 void convertBody() {
     auto& p = page();
-    auto& out = p.output;
+    auto& out = p.writer();
     if (!PageState::writePageHead()) return;
     bool previousEmpty = true;
     while (!p.pageFile.atEnd()) {
@@ -116,20 +124,20 @@ void convertBody() {
                 start = 1;
                 while (start < line.size() && line[start] == ' ') {
                     out.write("&nbsp;");
-                    if (PageState::outputFailed()) return;
+                    if (PageState::endOnWriteFailure()) return;
                     ++start;
                 }
             }
             convertLine(line.substr(start));
         }
         // Links and images included: a page with a hole in it is not a page.
-        if (PageState::outputFailed()) return;
+        if (PageState::endOnWriteFailure()) return;
     }
     if (!PageState::writeSignature()) return;
     p.pageFile.close();
     // What is still buffered reaches the disk only now, and the page takes its
     // place only when all of it did: losing it must not pass in silence.
-    if (!out.close()) PageState::outputFailed();
+    if (!out.close()) PageState::endOnWriteFailure();
 }
 
 }  // namespace PageBody

@@ -4,8 +4,9 @@
 
 namespace PageBody {
 
-// Expects the page file at the first body line and the output open and
-// empty. Writes the whole page and closes both files.
+// Expects the page file at the first body line and the page's writer open
+// and empty. Writes the whole page through it, telling the page events, and
+// closes both.
 void convertBody();
 
 }  // namespace PageBody

@@ -147,6 +147,7 @@ void finishProgram() {
 }
 
 void runPageGenerator(int argc, char** argv) {
+    PageSummary::listen();
     setUpFiles(argc, argv);
     PageHeader::readPageHeader();
     PageBody::convertBody();

@@ -1,6 +1,6 @@
 #include "pagegen/PageState.hpp"
 
-#include "pagegen/PageSummary.hpp"
+#include "pagegen/PageEvents.hpp"
 #include "pagegen/inMsg.hpp"
 #include "platform/ModuleState.hpp"
 #include "platform/Platform.hpp"
@@ -156,7 +156,6 @@ bool OutputFile::copy(const char* p, std::size_t n) {
 }
 
 void OutputFile::write(std::string_view text) {
-    PageSummary::noteWritten(text);
     if (!isOpen() || error_) return;
     const char* p = text.data();
     std::size_t n = text.size();
@@ -231,40 +230,51 @@ std::string upperAscii(std::string_view text) {
 }
 
 void fillPlaceholdersInPlace(std::string& line) {
-    PageSummary::noteTemplateLine(line);
+    using PageEvents::Field;
     Page& p = page();
-    const std::pair<std::string_view, const std::string*> table[] = {
-        {"[T\xCDTULO]", &p.title},      {"[CABE\xC7" "ALHO]", &p.heading},
-        {"[T\xD3PICO]", &p.topic},      {"[EMAIL]", &p.email},
-        {"[AUTOR]", &p.author},         {"[LOGOTIPO]", &p.logo},
+    const std::pair<Field, const std::string*> table[] = {
+        {Field::Title, &p.title}, {Field::Heading, &p.heading}, {Field::Topic, &p.topic},
+        {Field::Email, &p.email}, {Field::Author, &p.author},   {Field::Logo, &p.logo},
     };
+    static_assert(std::size(table) == PageEvents::kFieldCount);
     // Most template lines hold no placeholder at all.
     if (line.find('[') == std::string::npos) return;
-    for (auto& [placeholder, value] : table) {
+    for (auto& [field, value] : table) {
+        const std::string_view placeholder = PageEvents::placeholder(field);
         std::size_t at = line.find(placeholder);
-        if (at != std::string::npos) line.replace(at, placeholder.size(), *value);
+        if (at == std::string::npos) continue;
+        PageEvents::tell({PageEvents::Event::Kind::FieldFilled, *value, field});
+        line.replace(at, placeholder.size(), *value);
     }
-}
-
-std::string fillPlaceholders(std::string line) {
-    fillPlaceholdersInPlace(line);
-    return line;
 }
 
 std::string displayName(const std::string& name) {
     return platform::utf8ToCp1252(platform::hostPath(name));
 }
 
-bool outputFailed() {
+namespace {
+
+void tellFailure(PageEvents::Failure failure) {
+    PageEvents::tell({PageEvents::Event::Kind::Failure, {}, {}, failure});
+}
+
+}  // namespace
+
+bool endOnWriteFailure() {
     Page& p = page();
-    if (!p.output.failed()) return false;
+    PageWriter& out = p.writer();
+    if (!out.failed()) return false;
     if (p.outputFailureReported) return true;
     p.outputFailureReported = true;
-    if (p.output.failedKind() == OutputFile::Kind::Checked) fatalIoError(p.output.name(), p.output.error());
-    p.output.discard();
+    if (out.failedKind() == PageWriter::Kind::Checked) {
+        tellFailure(PageEvents::Failure::Fatal);
+        fatalIoError(out.name(), out.error());
+    }
+    out.discard();
     inMsg::showMessage("IMERRDSK", 1);
     p.failureReported = true;
     p.pageFile.close();
+    tellFailure(PageEvents::Failure::PageDropped);
     return true;
 }
 
@@ -320,20 +330,20 @@ const TemplateCopy::Section& findSection(TemplateCopy& t, const std::string& mar
 // A notice about the template: what was written before it must have reached the
 // page first, or a later failure would be told after the notice.
 bool flushBeforeNotice() {
-    Page& p = page();
-    p.output.flush();
-    return !outputFailed();
+    page().writer().flush();
+    return !endOnWriteFailure();
 }
 
 }  // namespace
 
 bool mergeTemplateSection(const std::string& templatePath, const std::string& marker) {
     Page& p = page();
+    PageWriter& out = p.writer();
     bool readable = currentTemplate(templatePath);
     if (!p.encodingChosen) {
         // A missing or pure ASCII template gives UTF-8.
-        p.output.setEncoding(readable && !p.templ.wasUtf8 ? OutputFile::Encoding::Windows1252
-                                                           : OutputFile::Encoding::Utf8);
+        out.setEncoding(readable && !p.templ.wasUtf8 ? PageWriter::Encoding::Windows1252
+                                                     : PageWriter::Encoding::Utf8);
         p.encodingChosen = true;
     }
     if (!readable) {
@@ -341,6 +351,7 @@ bool mergeTemplateSection(const std::string& templatePath, const std::string& ma
         inMsg::showMessage("INMODNAO", 1);
         SpeechOutput::writeLineAndSpeak(displayName(templatePath));
         p.failureReported = true;
+        tellFailure(PageEvents::Failure::TemplateMissing);
         return true;
     }
     const TemplateCopy::Section& s = findSection(p.templ, marker);
@@ -348,22 +359,25 @@ bool mergeTemplateSection(const std::string& templatePath, const std::string& ma
         if (!flushBeforeNotice()) return false;
         inMsg::showMessage("IMARQDAN", 1);
         p.failureReported = true;
+        tellFailure(PageEvents::Failure::SectionMissing);
         return true;
     }
-    p.output.setKind(OutputFile::Kind::Checked);
+    out.setKind(PageWriter::Kind::Checked);
     std::string_view text = p.templ.text;
     std::string& scratch = p.scratch;
     std::size_t pos = s.begin;
     while (pos < s.end) {
         std::string_view line = nextLine(text.substr(0, s.end), pos);
         if (line.find('[') == std::string_view::npos) {
-            p.output.writeLine(line);
+            out.writeLine(line);
         } else {
             scratch.assign(line);
             fillPlaceholdersInPlace(scratch);
-            p.output.writeLine(scratch);
+            out.writeLine(scratch);
+            // What a field put in, or a placeholder met twice, stays.
+            PageEvents::tellPlaceholdersLeft(scratch);
         }
-        if (outputFailed()) return false;
+        if (endOnWriteFailure()) return false;
     }
     return true;
 }
@@ -403,7 +417,7 @@ void fatalIoError(const std::string& fileName, int error) {
     std::string line = "Erro fatal de entrada e sa\xED" "da em " + fileName + ": " +
                        describeIoError(error);
     // The page it would have replaced stays as it was.
-    page().output.discard();
+    page().writer().discard();
     std::string utf8 = platform::cp1252ToUtf8(line) + "\n";
     std::fputs(utf8.c_str(), stderr);
     std::fflush(stderr);

@@ -1,7 +1,7 @@
 // The page being made: its two open files, the template path and the six
 // fields shared by the dialogue, the header reader and the body converter;
-// the a-z folding every comparison uses; and the template merging that
-// wraps the converted body.
+// where the converted page is written; the a-z folding every comparison
+// uses; and the template merging that wraps the converted body.
 #pragma once
 
 #include "platform/HostFiles.hpp"
@@ -33,12 +33,11 @@ private:
     bool open_ = false;
 };
 
-// The HTML page. Text is given in Windows-1252 and goes to the file in the
-// page's encoding; lines end with CR LF. Output is buffered; a failure is
-// pinned to the first byte that did not reach the file, and the kind of
-// writing that byte belonged to says what the failure means. After a failure
-// nothing more is written.
-class OutputFile {
+// Where the converted page goes. Text is given in Windows-1252, a line at a
+// time or in pieces, each line ended by endLine(). A failure is pinned to the
+// first byte that was lost, and the kind of writing that byte belonged to says
+// what the failure means. After a failure nothing more is written.
+class PageWriter {
 public:
     enum class Encoding { Utf8, Windows1252 };
     // Body: text, paragraphs, links and images (a disk error ends the
@@ -46,6 +45,31 @@ public:
     // template's sections (a failure there is fatal).
     enum class Kind : std::uint8_t { Body, Checked };
 
+    virtual ~PageWriter() = default;
+    // The page's encoding, chosen before its first byte.
+    virtual void setEncoding(Encoding e) = 0;
+    // The kind of everything written from now on.
+    virtual void setKind(Kind k) = 0;
+    virtual void write(std::string_view text) = 0;
+    virtual void endLine() = 0;
+    void writeLine(std::string_view text) { write(text); endLine(); }
+    virtual bool failed() const = 0;
+    virtual int error() const = 0;  // errno of the first failure
+    virtual Kind failedKind() const = 0;
+    // Sends what is held back to its place; false when that failed.
+    virtual bool flush() = 0;
+    // Everything written is the page now; false when that failed (a page it
+    // would replace then stays as it was).
+    virtual bool close() = 0;
+    // Drops the page.
+    virtual void discard() = 0;
+    virtual const std::string& name() const = 0;  // as shown to the user
+};
+
+// The HTML page on disk, in the page's encoding; lines end with CR LF.
+// Output is buffered, so a failure may be found bytes after its write.
+class OutputFile final : public PageWriter {
+public:
     OutputFile() = default;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -54,24 +78,19 @@ public:
     // created. An existing page stays as it was until close() succeeds.
     bool create(const std::string& hostName);
     bool isOpen() const { return file_.isOpen(); }
-    void setEncoding(Encoding e) { encoding_ = e; }
-    Encoding encoding() const { return encoding_; }
-    // The kind of everything written from now on.
-    void setKind(Kind k);
-    void write(std::string_view text);
-    void endLine();
-    void writeLine(std::string_view text) { write(text); endLine(); }
-    bool failed() const { return error_ != 0; }
-    int error() const { return error_; }  // errno of the first failure
-    Kind failedKind() const { return failedKind_; }
-    // Sends what is buffered to the file; false when that failed.
-    bool flush();
-    // Writes what is buffered and puts the page in place; false when that
-    // failed (the page it would replace then stays as it was).
-    bool close();
-    // Drops the page: a new file goes, an old page stays.
-    void discard();
-    const std::string& name() const { return name_; }  // as shown to the user
+    void setEncoding(Encoding e) override { encoding_ = e; }
+    void setKind(Kind k) override;
+    void write(std::string_view text) override;
+    void endLine() override;
+    bool failed() const override { return error_ != 0; }
+    int error() const override { return error_; }
+    Kind failedKind() const override { return failedKind_; }
+    bool flush() override;
+    // Writes what is buffered and puts the page in place.
+    bool close() override;
+    // A new file goes, an old page stays.
+    void discard() override;
+    const std::string& name() const override { return name_; }
     // The file the page replaces or is written into, when there is one.
     const std::optional<platform::FileStamp>& target() const { return target_; }
 
@@ -114,7 +133,10 @@ struct TemplateCopy {
 
 struct Page {
     PageFile pageFile;
-    OutputFile output;
+    OutputFile output;  // the page on disk, as the dialogue creates it
+    // Where the conversion writes instead of the output file, when set.
+    PageWriter* writeTo = nullptr;
+    PageWriter& writer() { return writeTo ? *writeTo : output; }
     std::string templatePath;
     std::string title, heading, topic, author, email, logo;
     // The page takes its template's encoding, learnt at the first section request.
@@ -140,14 +162,16 @@ bool writePageHead();
 bool writeTopic(std::string_view line);  // line still holds its "*"
 bool writeSignature();
 
-// The six placeholders replaced once each, in their order.
-std::string fillPlaceholders(std::string line);
+// The six placeholders replaced once each, in their order; each one
+// replaced is told as a filled field.
 void fillPlaceholdersInPlace(std::string& line);
 
-// After a failed write: the fatal report when the byte that failed was
-// checked writing, else IMERRDSK with both files closed and the page dropped.
-// True when the output has failed (conversion must end).
-bool outputFailed();
+// After writing: when the page's writer has failed, ends what the failure
+// ends. A byte of checked writing lost ends the program (fatalIoError); any
+// other failure ends the conversion: IMERRDSK, the page dropped and the page
+// file closed. Told once, as a failure. True when the writer has failed (the
+// conversion must end).
+bool endOnWriteFailure();
 
 // A file name as the user will find it on this system (Windows-1252).
 std::string displayName(const std::string& name);

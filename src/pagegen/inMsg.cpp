@@ -1,7 +1,6 @@
 #include "pagegen/inMsg.hpp"
 
 #include "console/AuCrt.hpp"
-#include "pagegen/PageSummary.hpp"
 #include "speaking/SpeechOutput.hpp"
 #include "speech/SpeechState.hpp"
 
@@ -45,7 +44,6 @@ std::string messageText(const std::string& key) {
 }
 
 void showMessage(const std::string& key, int lineBreaks) {
-    PageSummary::noteMessage(key);
     std::string text = messageText(key);
     // The text is on the screen before a sound starts.
     AuCrt::writeText(text);

@@ -112,12 +112,6 @@ void unregisterClass(const CLSID& clsid) {
         }
 }
 
-bool classRegistered(const CLSID& clsid) {
-    for (auto& [id, f] : state().classes)
-        if (id == clsid && f) return true;
-    return false;
-}
-
 HRESULT CoInitialize(void*) {
     // The first call answers S_OK, the ones after it S_FALSE, as on Windows.
     return state().initialized++ == 0 ? S_OK : S_FALSE;

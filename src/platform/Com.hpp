@@ -109,7 +109,6 @@ using ClassFactory = HRESULT (*)(const IID& iid, void** out);
 // Filled from above at start-up; a class registered again gets the new factory.
 void registerClass(const CLSID& clsid, ClassFactory factory);
 void unregisterClass(const CLSID& clsid);
-bool classRegistered(const CLSID& clsid);
 
 enum : std::uint32_t { CLSCTX_INPROC_SERVER = 1, CLSCTX_LOCAL_SERVER = 4, CLSCTX_ALL = 0x17 };
 

@@ -15,7 +15,14 @@ void setStartFolder(const std::string& folder);
 void reset();
 
 // A missing file, section or key gives "". An empty section means AURIVA.
-// Every call reads the file again.
+// Every call looks at the files again but reads them only when they changed:
+// where AURIVA.INI was found is kept while the files and folders that search
+// looked at keep their stamps (same file, size and times), and each file's
+// parsed values while its own stamp stays the same. A stamp less than two
+// seconds old is not trusted (file times are coarse), so a file changed that
+// recently is searched for and read again at every call. A change made while
+// the program runs thus counts from the next call on. The PGMAURIVA an "@"
+// needs is looked up the same way.
 std::string readIniValue(const std::string& section, const std::string& key);
 // The host path of the file readIniValue takes that value from; "" when no
 // file has the key.

@@ -12,9 +12,14 @@
 namespace auwav {
 
 // Switches of the player.
-bool& waveInterruptOnKey();  // on, never turned off
-bool& waveFaster();          // plays at 1.5 times the stored rate
-bool& waveCompress();        // shortens mono speech (compressSpeech)
+// A key waiting in the console's queue stops playback. On at start and set
+// nowhere, so every check that reads it (the player's own, the low-level
+// speech API's client and its audio destination) may count on a waiting key
+// silencing sound. It stays a switch so that those checks follow the one
+// setting of the player's instead of each deciding for itself.
+bool& waveInterruptOnKey();
+bool& waveFaster();    // plays at 1.5 times the stored rate
+bool& waveCompress();  // shortens mono speech (compressSpeech)
 
 // Buffers are allocated here; idempotent, called at program start.
 void initialize();

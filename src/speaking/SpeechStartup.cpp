@@ -70,7 +70,8 @@ std::string withBackslash(std::string folder) {
 // told which and why, on standard error, so the window stays as it was.
 void reportUnavailable(int kind) {
     std::string why = SystemVoices::startFailure(kind);
-    if (why.empty()) why = kind == 3 ? "o sintetizador embutido não pôde ser iniciado" : "motivo desconhecido";
+    if (why.empty())
+        why = kind == SynthDispatcher::kKindZanfo ? "o sintetizador embutido não pôde ser iniciado" : "motivo desconhecido";
     std::fprintf(stderr, "Voz do sistema TIPOSAPI=%d indisponível: %s; fala com a voz gravada.\n", kind, why.c_str());
     std::fflush(stderr);
 }
@@ -84,14 +85,14 @@ void initialize() {
     state().initialized = true;
     LineEditor::echoOn() = true;
     auto& st = SpeechState::state();
-    st.synthKind = 4;
+    st.synthKind = SynthDispatcher::kKindSapi4;
     st.synthActive = false;
     st.messagesFolder.clear();
     SpeechState::initialize();  // the click, the start folder
     // The system voices are COM classes, as the clients expect.
     platform::com::CoInitialize(nullptr);
     // The dispatcher lies below the voices: they are handed to it here.
-    SynthDispatcher::setClient(3, &ZanfoBridge::client());
+    SynthDispatcher::setClient(SynthDispatcher::kKindZanfo, &ZanfoBridge::client());
     SystemVoices::install();
 }
 
@@ -111,7 +112,7 @@ SynthSettings synthSettings() {
     s.rate = intWithoutDefault(Settings::readIniValue("SERVFALA", "VELOCIDADE"));
     s.pitch = intWithoutDefault(Settings::readIniValue("SERVFALA", "TOM"));
     s.kind = intWithoutDefault(Settings::readIniValue("SERVFALA", "TIPOSAPI"));
-    if (s.kind != 4 && s.rate > 10) s.rate = 0;
+    if (s.kind != SynthDispatcher::kKindSapi4 && s.rate > 10) s.rate = 0;
     return s;
 }
 

@@ -119,7 +119,7 @@ void stopSpeech() {
     if (module().stopping) return;
     module().stopping = true;
     auwav::waveStop();
-    if (st.synthActive && (SynthDispatcher::synthIsSpeaking(false) || st.synthKind == 3))
+    if (st.synthActive && (SynthDispatcher::synthIsSpeaking(false) || st.synthKind == SynthDispatcher::kKindZanfo))
         SynthDispatcher::synthStop();
     module().stopping = false;
     // Wakes any loop asleep in waitMessage so that it polls again.

@@ -3,6 +3,8 @@
 // tones, sound images, waiting for silence and stopping.
 #pragma once
 
+#include "speech/SynthDispatcher.hpp"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,7 +14,7 @@ namespace SpeechState {
 // What the speaking modules read and set.
 struct Shared {
     bool synthActive = false;
-    std::int32_t synthKind = 4;
+    std::int32_t synthKind = SynthDispatcher::kKindSapi4;
     bool synthHasText = false;
     bool abort = false;
     std::string messagesFolder;    // ends in a backslash, or empty

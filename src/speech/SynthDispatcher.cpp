@@ -20,7 +20,7 @@ const Client kUnavailableClient = {unavailableStart, ignoreSpeak, notSpeaking, i
 enum Slot { Zanfo, Sapi5, Sapi54, Sapi4, SlotCount };
 
 struct State {
-    std::int32_t kind = 4;
+    std::int32_t kind = kKindSapi4;
     const Client* clients[SlotCount] = {};
 };
 
@@ -28,9 +28,9 @@ State& state() { return platform::moduleState<State>(reset); }
 
 Slot slotOf(std::int32_t kind) {
     switch (kind) {
-    case 3: return Zanfo;
-    case 5: return Sapi5;
-    case 54: return Sapi54;
+    case kKindZanfo: return Zanfo;
+    case kKindSapi5: return Sapi5;
+    case kKindSapi54: return Sapi54;
     default: return Sapi4;
     }
 }

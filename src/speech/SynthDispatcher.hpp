@@ -6,6 +6,12 @@
 
 namespace SynthDispatcher {
 
+// The kinds TIPOSAPI (section SERVFALA) names, each the slot of one client.
+inline constexpr std::int32_t kKindZanfo = 3;    // the built-in Portuguese TTS
+inline constexpr std::int32_t kKindSapi4 = 4;    // espeak-ng in process; also every kind not named here
+inline constexpr std::int32_t kKindSapi5 = 5;    // Speech Dispatcher
+inline constexpr std::int32_t kKindSapi54 = 54;  // espeak-ng in process, through the automation API
+
 bool synthStart(std::int32_t voice, std::int32_t rate, std::int32_t pitch, std::int32_t kind,
                 const std::string& outputName);
 void synthSpeak(const std::string& text);
@@ -23,7 +29,7 @@ struct Client {
     void (*shutdown)();
 };
 // The voices above this layer hand over their clients at start-up, by kind
-// (3, 5, 54, or any other value for the SAPI 4 slot); a kind with no client,
+// (any kind not named above goes to the SAPI 4 slot); a kind with no client,
 // or a null one, starts nowhere and the recorded voice speaks alone.
 void setClient(std::int32_t kind, const Client* client);
 // Forgets the kind chosen and the clients handed over, as at program start.

@@ -9,6 +9,8 @@
 namespace Sapi5Client {
 
 using namespace platform::com;
+using SynthDispatcher::kKindSapi5;
+using SynthDispatcher::kKindSapi54;
 
 namespace {
 
@@ -33,14 +35,14 @@ Client& state() {
 
 template <int Kind>
 const CLSID& classOf() {
-    return Kind == 5 ? CLSID_SpVoice : CLSID_SpVoiceRuntime;
+    return Kind == kKindSapi5 ? CLSID_SpVoice : CLSID_SpVoiceRuntime;
 }
 
 template <int Kind>
 std::string creationFailure() {
-    const std::string& why = Kind == 5 ? SpeechVoices::speechdFailure() : SpeechVoices::espeakFailure();
+    const std::string& why = Kind == kKindSapi5 ? SpeechVoices::speechdFailure() : SpeechVoices::espeakFailure();
     if (!why.empty()) return why;
-    return Kind == 5 ? "o Speech Dispatcher não respondeu" : "o espeak-ng não pôde ser iniciado";
+    return Kind == kKindSapi5 ? "o Speech Dispatcher não respondeu" : "o espeak-ng não pôde ser iniciado";
 }
 
 template <int Kind>
@@ -127,17 +129,17 @@ void resetKind() {
 
 }  // namespace
 
-bool sapi5Start(std::int32_t v, std::int32_t r, std::int32_t, const std::string&) { return start<5>(v, r); }
-void sapi5Speak(const std::string& text) { speak<5>(text); }
-bool sapi5IsSpeaking(bool) { return isSpeaking<5>(); }
-void sapi5Stop() { stop<5>(); }
-void sapi5Shutdown() { shutdown<5>(); }
+bool sapi5Start(std::int32_t v, std::int32_t r, std::int32_t, const std::string&) { return start<kKindSapi5>(v, r); }
+void sapi5Speak(const std::string& text) { speak<kKindSapi5>(text); }
+bool sapi5IsSpeaking(bool) { return isSpeaking<kKindSapi5>(); }
+void sapi5Stop() { stop<kKindSapi5>(); }
+void sapi5Shutdown() { shutdown<kKindSapi5>(); }
 
-bool sapi54Start(std::int32_t v, std::int32_t r, std::int32_t, const std::string&) { return start<54>(v, r); }
-void sapi54Speak(const std::string& text) { speak<54>(text); }
-bool sapi54IsSpeaking(bool) { return isSpeaking<54>(); }
-void sapi54Stop() { stop<54>(); }
-void sapi54Shutdown() { shutdown<54>(); }
+bool sapi54Start(std::int32_t v, std::int32_t r, std::int32_t, const std::string&) { return start<kKindSapi54>(v, r); }
+void sapi54Speak(const std::string& text) { speak<kKindSapi54>(text); }
+bool sapi54IsSpeaking(bool) { return isSpeaking<kKindSapi54>(); }
+void sapi54Stop() { stop<kKindSapi54>(); }
+void sapi54Shutdown() { shutdown<kKindSapi54>(); }
 
 const SynthDispatcher::Client& client5() {
     static constexpr SynthDispatcher::Client kClient = {sapi5Start, sapi5Speak, sapi5IsSpeaking, sapi5Stop,
@@ -151,12 +153,13 @@ const SynthDispatcher::Client& client54() {
     return kClient;
 }
 
-const std::string& startFailure(int kind) { return kind == 5 ? state<5>().failure : state<54>().failure; }
-int voiceCount(int kind) { return kind == 5 ? state<5>().count : state<54>().count; }
-int selectedVoice(int kind) { return kind == 5 ? state<5>().selected : state<54>().selected; }
-int rateSet(int kind) { return kind == 5 ? state<5>().rate : state<54>().rate; }
+namespace {
+Client& stateOf(int kind) { return kind == kKindSapi5 ? state<kKindSapi5>() : state<kKindSapi54>(); }
+}  // namespace
 
-void reset5() { resetKind<5>(); }
-void reset54() { resetKind<54>(); }
+const std::string& startFailure(int kind) { return stateOf(kind).failure; }
+int voiceCount(int kind) { return stateOf(kind).count; }
+int selectedVoice(int kind) { return stateOf(kind).selected; }
+int rateSet(int kind) { return stateOf(kind).rate; }
 
 }  // namespace Sapi5Client

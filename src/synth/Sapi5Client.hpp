@@ -31,8 +31,4 @@ int voiceCount(int kind);
 int selectedVoice(int kind);
 int rateSet(int kind);  // the rate the voice accepted
 
-// Each releases what a start left and forgets it all.
-void reset5();
-void reset54();
-
 }  // namespace Sapi5Client

@@ -13,20 +13,21 @@
 namespace SystemVoices {
 
 using namespace platform::com;
+using namespace SynthDispatcher;
 
 void install() {
     registerClass(CLSID_MMAudioDest, AudioDest::create);
     registerClass(CLSID_TTSEnumerator, EspeakEngine::createEnumerator);
     registerClass(CLSID_SpVoice, SpeechVoices::createSpeechdVoice);
     registerClass(CLSID_SpVoiceRuntime, SpeechVoices::createEspeakVoice);
-    SynthDispatcher::setClient(4, &Sapi4Client::client());
-    SynthDispatcher::setClient(5, &Sapi5Client::client5());
-    SynthDispatcher::setClient(54, &Sapi5Client::client54());
+    setClient(kKindSapi4, &Sapi4Client::client());
+    setClient(kKindSapi5, &Sapi5Client::client5());
+    setClient(kKindSapi54, &Sapi5Client::client54());
 }
 
 std::string startFailure(int kind) {
-    if (kind == 5 || kind == 54) return Sapi5Client::startFailure(kind);
-    if (kind == 3) return {};
+    if (kind == kKindSapi5 || kind == kKindSapi54) return Sapi5Client::startFailure(kind);
+    if (kind == kKindZanfo) return {};
     return Sapi4Client::startFailure();
 }
 
@@ -37,7 +38,7 @@ std::vector<std::string> voiceLines() {
     if (platform::espeak::available(&why)) {
         const auto voices = EspeakVoices::ordered();
         if (voices.empty()) why = "o espeak-ng não tem nenhuma voz";
-        for (int kind : {4, 54}) {
+        for (int kind : {kKindSapi4, kKindSapi54}) {
             if (voices.empty()) lines.push_back(std::to_string(kind) + " indisponível: " + why);
             for (std::size_t i = 0; i < voices.size(); ++i)
             {
@@ -50,17 +51,18 @@ std::vector<std::string> voiceLines() {
             }
         }
     } else {
-        lines.push_back("4 indisponível: " + why);
-        lines.push_back("54 indisponível: " + why);
+        lines.push_back(std::to_string(kKindSapi4) + " indisponível: " + why);
+        lines.push_back(std::to_string(kKindSapi54) + " indisponível: " + why);
     }
     std::vector<SpeechVoices::VoiceEntry> daemonVoices;
     if (!SpeechVoices::speechdVoices(daemonVoices, why)) {
-        lines.push_back("5 indisponível: " + why);
+        lines.push_back(std::to_string(kKindSapi5) + " indisponível: " + why);
     } else if (daemonVoices.empty()) {
-        lines.push_back("5 indisponível: nenhuma voz instalada");
+        lines.push_back(std::to_string(kKindSapi5) + " indisponível: nenhuma voz instalada");
     } else {
         for (std::size_t i = 0; i < daemonVoices.size(); ++i)
-            lines.push_back("5 " + std::to_string(i + 1) + " " + language(daemonVoices[i].language) + " " + daemonVoices[i].name);
+            lines.push_back(std::to_string(kKindSapi5) + " " + std::to_string(i + 1) + " " +
+                            language(daemonVoices[i].language) + " " + daemonVoices[i].name);
     }
     return lines;
 }

@@ -9,6 +9,7 @@
 #include "speaking/SpeechOutput.hpp"
 #include "speaking/SpeechStartup.hpp"
 #include "speech/SpeechState.hpp"
+#include "speech/SynthDispatcher.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -108,7 +109,7 @@ int writeWav(const std::vector<std::string>& args) {
     // clock, so the pauses cost nothing and still show in the file.
     platform::chooseHeadlessBackend();
     const SpeechStartup::SynthSettings synth = SpeechStartup::synthSettings();
-    if (synth.on && synth.kind == 5) {
+    if (synth.on && synth.kind == SynthDispatcher::kKindSapi5) {
         std::fprintf(stderr, "auriva-say: a voz escolhida (TIPOSAPI=5, Speech Dispatcher) toca o pr\xC3\xB3prio som; "
                              "n\xC3\xA3o h\xC3\xA1 o que gravar\n");
         return 1;
