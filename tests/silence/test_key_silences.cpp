@@ -34,6 +34,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -72,6 +73,10 @@ const char* placeName(Place p) {
     }
     return "?";
 }
+
+// Names for the tests' listings, which otherwise show the bytes of the parameters.
+void PrintTo(const Voice& v, std::ostream* out) { *out << v.name; }
+void PrintTo(Place p, std::ostream* out) { *out << placeName(p); }
 
 bool screenShows(const std::string& text) {
     for (int r = 1; r <= 25; ++r)
