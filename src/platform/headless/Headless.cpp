@@ -24,7 +24,8 @@ namespace {
 
 struct Block {
     WaveHeader* header;
-    std::uint64_t endMicros;
+    std::uint64_t startMicros, endMicros;
+    std::uint64_t heard;  // its number in the timeline
 };
 
 struct Device {
@@ -265,12 +266,17 @@ public:
     }
     void beep() override { sound("beep"); }
     void playLoopingSound(const std::uint8_t* image, std::size_t size, unsigned hz) override {
+        stopTone();
+        if (recordBlocks_) keepLast(tones_, headless::HeardTone{hz, now_});
         loop_.assign(image, image + size);
         std::uint32_t data = 0;
         if (size >= 44) std::memcpy(&data, image + 40, 4);
         sound("tone " + std::to_string(hz) + " " + std::to_string(data));
     }
-    void stopLoopingSound() override { loop_.clear(); }
+    void stopLoopingSound() override {
+        stopTone();
+        loop_.clear();
+    }
 
     int waveOutOpen(WaveOut& device, const WaveFormat& f, Window callback) override {
         if (openResult_) {
@@ -294,7 +300,17 @@ public:
         std::uint64_t bytesPerSec = std::max<std::uint64_t>(1, std::uint64_t(d.format.samplesPerSec) * d.format.blockAlign);
         std::uint64_t end = start + (std::uint64_t(h->length) * 1000000 + bytesPerSec - 1) / bytesPerSec;
         d.lastEnd = end;
-        d.queue.push_back({h, end});
+        d.queue.push_back({h, start, end, heardCount_});
+        if (recordBlocks_) {
+            headless::HeardBlock b;
+            b.device = device;
+            b.bytes = h->length;
+            b.written = now_;
+            b.start = start;
+            b.end = end;
+            keepLast(heard_, b);
+            ++heardCount_;
+        }
         sound(std::to_string(d.format.samplesPerSec) + " " + std::to_string(d.format.bitsPerSample) + " " +
               std::to_string(d.format.channels) + " " + std::to_string(h->length));
         // The device has the block now; the copy the tests look at comes after.
@@ -306,8 +322,20 @@ public:
         auto it = devices_.find(device);
         if (it == devices_.end()) return MMSYSERR_INVALHANDLE;
         Device& d = it->second;
+        if (recordBlocks_) keepLast(resets_, now_);
         while (!d.queue.empty()) {
-            giveBack(device, d, d.queue.front().header);
+            const Block& b = d.queue.front();
+            if (headless::HeardBlock* h = heardOf(b)) {
+                if (b.startMicros >= now_) {
+                    h->fate = headless::HeardBlock::Fate::Unheard;
+                } else if (b.endMicros <= now_) {
+                    h->fate = headless::HeardBlock::Fate::Played;
+                } else {
+                    h->fate = headless::HeardBlock::Fate::Cut;
+                    h->cutAt = now_;
+                }
+            }
+            giveBack(device, d, b.header);
             d.queue.pop_front();
         }
         d.lastEnd = now_;
@@ -369,6 +397,13 @@ public:
     }
     std::deque<std::string> soundLines_, drawLines_, boxes_;
     std::deque<std::vector<std::uint8_t>> blocks_;
+    // The timeline; heardCount_ numbers the blocks ever recorded, so that a
+    // block still queued finds its entry after older ones were dropped.
+    std::deque<headless::HeardBlock> heard_;
+    std::uint64_t heardCount_ = 0;
+    std::deque<std::uint64_t> resets_;
+    std::deque<headless::HeardTone> tones_;
+    std::deque<headless::DeliveredLine> delivered_;
     bool recordBlocks_ = true;
     bool recordDrawing_ = true;
     std::function<void(std::uint32_t)> writeObserver_;
@@ -411,6 +446,16 @@ private:
         clockBase_ = ::timegm(&tm);
     }
 
+    headless::HeardBlock* heardOf(const Block& b) {
+        const std::uint64_t first = heardCount_ - heard_.size();
+        if (!recordBlocks_ || b.heard < first || b.heard >= heardCount_) return nullptr;
+        return &heard_[b.heard - first];
+    }
+
+    void stopTone() {
+        if (!tones_.empty() && tones_.back().stop == UINT64_MAX) tones_.back().stop = now_;
+    }
+
     void giveBack(WaveOut device, Device& d, WaveHeader* h) {
         h->flags = (h->flags & ~WHDR_INQUEUE) | WHDR_DONE;
         enqueueMessage({d.callback, MM_WOM_DONE, static_cast<WParam>(device), reinterpret_cast<LParam>(h)});
@@ -419,6 +464,7 @@ private:
     void finishBlocks() {
         for (auto& [id, d] : devices_) {
             while (!d.queue.empty() && d.queue.front().endMicros <= now_) {
+                if (headless::HeardBlock* h = heardOf(d.queue.front())) h->fate = headless::HeardBlock::Fate::Played;
                 giveBack(id, d, d.queue.front().header);
                 d.queue.pop_front();
             }
@@ -441,6 +487,7 @@ private:
         std::string line = script_.front();
         script_.pop_front();
         lastDelivery_ = now_;
+        if (recordBlocks_) keepLast(delivered_, headless::DeliveredLine{now_, line});
         std::uint64_t due;
         if (timedLine(line, due)) {
             auto sp = line.find(' ', 6);
@@ -692,10 +739,19 @@ std::vector<T> copyOf(const std::deque<T>& log) {
 
 std::vector<std::string> soundLog() { return copyOf(instance().soundLines_); }
 void clearSoundLog() {
-    instance().soundLines_.clear();
-    instance().blocks_.clear();
+    auto& b = instance();
+    b.soundLines_.clear();
+    b.blocks_.clear();
+    b.heard_.clear();
+    b.resets_.clear();
+    b.tones_.clear();
+    b.delivered_.clear();
 }
 std::vector<std::vector<std::uint8_t>> soundBlocks() { return copyOf(instance().blocks_); }
+Timeline timeline() {
+    auto& b = instance();
+    return {copyOf(b.heard_), copyOf(b.resets_), copyOf(b.tones_), copyOf(b.delivered_)};
+}
 std::vector<std::string> drawLog() { return copyOf(instance().drawLines_); }
 void clearDrawLog() { instance().drawLines_.clear(); }
 std::vector<std::string> messageBoxes() { return copyOf(instance().boxes_); }
