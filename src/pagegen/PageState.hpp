@@ -4,7 +4,7 @@
 // wraps the converted body.
 #pragma once
 
-#include "platform/HostFiles.hpp"
+#include "platform/host/HostFiles.hpp"
 
 #include <cstdint>
 #include <memory>

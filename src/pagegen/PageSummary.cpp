@@ -1,7 +1,7 @@
 #include "pagegen/PageSummary.hpp"
 
 #include "pagegen/PageState.hpp"
-#include "platform/ModuleState.hpp"
+#include "platform/base/ModuleState.hpp"
 #include "sound/Settings.hpp"
 #include "speaking/SpeechOutput.hpp"
 

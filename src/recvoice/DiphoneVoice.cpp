@@ -1,8 +1,8 @@
 #include "DiphoneVoice.hpp"
 
 #include "LetterRules.hpp"
-#include "platform/ModuleState.hpp"
-#include "platform/Platform.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/desktop/Platform.hpp"
 #include "speech/SpeechState.hpp"
 
 #include <fcntl.h>

@@ -1,9 +1,9 @@
 #include "auwav.hpp"
 
 #include "console/AuCrt.hpp"
-#include "platform/HostFiles.hpp"
-#include "platform/ModuleState.hpp"
-#include "platform/WaveFile.hpp"
+#include "platform/host/HostFiles.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/desktop/WaveFile.hpp"
 
 #include <algorithm>
 #include <cstdlib>

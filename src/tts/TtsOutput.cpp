@@ -2,9 +2,9 @@
 
 #include "sound/auwav.hpp"
 #include "mbrola.hpp"
-#include "platform/ModuleState.hpp"
-#include "platform/Platform.hpp"
-#include "platform/WaveFile.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/desktop/Platform.hpp"
+#include "platform/desktop/WaveFile.hpp"
 
 #include <cstdio>
 #include <cstring>

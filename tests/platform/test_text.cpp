@@ -1,5 +1,5 @@
 #include "TestFolder.hpp"
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 
 #include <gtest/gtest.h>
 

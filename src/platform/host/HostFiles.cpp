@@ -1,6 +1,6 @@
 #include "HostFiles.hpp"
 
-#include "ModuleState.hpp"
+#include "platform/base/ModuleState.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

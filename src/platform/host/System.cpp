@@ -1,9 +1,9 @@
 // Files, paths, settings files, text encodings, starting programs and
 // loading libraries: the parts of the platform that need no desktop.
 #include "HostFiles.hpp"
-#include "ModuleState.hpp"
-#include "Names.hpp"
-#include "Platform.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/base/Names.hpp"
+#include "platform/desktop/Platform.hpp"
 #include "SettingsFilesInternal.hpp"
 
 #include <dirent.h>

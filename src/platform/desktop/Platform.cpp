@@ -1,9 +1,9 @@
 // Common half of the platform layer: the message queue, the window table and
 // painting, and the forwarding of everything else to the backend.
 #include "Backend.hpp"
-#include "ComInternal.hpp"
-#include "ModuleState.hpp"
-#include "Braille.hpp"
+#include "platform/com/ComInternal.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/services/Braille.hpp"
 
 #include "WaveFile.hpp"
 

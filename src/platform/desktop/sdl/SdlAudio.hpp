@@ -2,7 +2,7 @@
 // order from its callback, each finished block posted back as MM_WOM_DONE.
 #pragma once
 
-#include "../Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 
 #include <SDL.h>
 

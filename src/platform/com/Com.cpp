@@ -1,8 +1,8 @@
 #include "Com.hpp"
 
 #include "ComInternal.hpp"
-#include "ModuleState.hpp"
-#include "Platform.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/desktop/Platform.hpp"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 // What tests and benchmarks of the SDL backend may look at in-process.
 #pragma once
 
-#include "../Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 
 #include <cstdint>
 #include <string>

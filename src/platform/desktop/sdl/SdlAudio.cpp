@@ -1,7 +1,7 @@
 #include "SdlAudio.hpp"
 
-#include "platform/ModuleState.hpp"
-#include "platform/WaveFile.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/desktop/WaveFile.hpp"
 
 #include <dlfcn.h>
 

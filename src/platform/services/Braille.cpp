@@ -1,8 +1,8 @@
 // The BrlAPI client. The only file that includes brlapi.h.
 #include "Braille.hpp"
 
-#include "ModuleState.hpp"
-#include "Platform.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/desktop/Platform.hpp"
 
 #include <brlapi.h>
 #include <dlfcn.h>

@@ -2,9 +2,9 @@
 // key script. Scripted runs take no real time and always end.
 #include "Headless.hpp"
 
-#include "../Backend.hpp"
-#include "../Braille.hpp"
-#include "../Names.hpp"
+#include "platform/desktop/Backend.hpp"
+#include "platform/services/Braille.hpp"
+#include "platform/base/Names.hpp"
 
 #include <cctype>
 #include <cstdio>

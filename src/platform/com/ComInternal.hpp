@@ -1,7 +1,7 @@
 // The message pumps hand thread messages (window 0) to the COM layer.
 #pragma once
 
-#include "Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 
 namespace platform::com::detail {
 LParam dispatchThreadMessage(const Message&);

@@ -1,7 +1,7 @@
 #include "SdlFonts.hpp"
 
-#include "../ModuleState.hpp"
-#include "../Names.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/base/Names.hpp"
 
 #include <fontconfig/fontconfig.h>
 

@@ -1,6 +1,6 @@
 #include "ComSapi.hpp"
 
-#include "Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 
 namespace platform::com {
 

@@ -1,7 +1,7 @@
 // The SDL2 backend: a real window drawn from an off-screen surface the size
 // of its client area, glyphs through SDL_ttf, keys translated to what a
 // Windows desktop sends, sound through SDL audio, the SDL clipboard.
-#include "../Backend.hpp"
+#include "platform/desktop/Backend.hpp"
 #include "SdlAudio.hpp"
 #include "SdlFonts.hpp"
 #include "SdlKeys.hpp"

@@ -2,7 +2,7 @@
 // key-down with virtual-key codes, then the character (if any), key-up.
 #pragma once
 
-#include "../Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 
 #include <SDL.h>
 

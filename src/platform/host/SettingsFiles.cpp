@@ -2,9 +2,9 @@
 // helper's folder, the user's folder under XDG_CONFIG_HOME, then the
 // installation's data folder.
 #include "HostFiles.hpp"
-#include "ModuleState.hpp"
-#include "Names.hpp"
-#include "Platform.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/base/Names.hpp"
+#include "platform/desktop/Platform.hpp"
 #include "SettingsFilesInternal.hpp"
 
 #include <dirent.h>

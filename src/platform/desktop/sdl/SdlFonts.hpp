@@ -2,7 +2,7 @@
 // monospaced faces, glyphs kept as coverage maps of exactly one cell.
 #pragma once
 
-#include "../Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 
 #include <SDL_ttf.h>
 

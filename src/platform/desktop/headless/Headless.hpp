@@ -5,7 +5,7 @@
 // AURIVA_CLOCK and reads AURIVA_KEYS and AURIVA_SOUNDLOG again, as at start.
 #pragma once
 
-#include "../Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 
 #include <functional>
 #include <string>
