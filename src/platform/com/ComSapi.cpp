@@ -1,7 +1,5 @@
 #include "ComSapi.hpp"
 
-#include "platform/desktop/Platform.hpp"
-
 namespace platform::com {
 
 // Published with the speech interfaces.
@@ -22,47 +20,5 @@ const IID IID_ISpeechVoice = guidFromString("{269316D8-57BD-11D2-9EEE-00C04F7973
 const IID IID_ISpeechVoiceEvents = guidFromString("{A372ACD1-3BEF-4BBD-8FFB-CB3E2B416AF8}");
 const IID IID_ISpeechObjectTokens = guidFromString("{9285B776-2E7B-4BC0-B53E-580EB6FA967F}");
 const IID IID_ISpeechObjectToken = guidFromString("{C74A3ADC-B727-4500-A84A-B526721C8B8C}");
-
-BSTR wideFromUtf8(const std::string& s) {
-    BSTR out;
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        char32_t cp = c;
-        int extra = 0;
-        if (c >= 0xF0) cp = c & 0x07, extra = 3;
-        else if (c >= 0xE0) cp = c & 0x0F, extra = 2;
-        else if (c >= 0xC0) cp = c & 0x1F, extra = 1;
-        ++i;
-        for (int k = 0; k < extra && i < s.size(); ++k, ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-        out += static_cast<wchar_t>(cp);
-    }
-    return out;
-}
-
-BSTR wideFromCp1252(const std::string& text) { return wideFromUtf8(cp1252ToUtf8(text)); }
-
-std::string utf8FromWide(const BSTR& text) {
-    std::string out;
-    for (wchar_t w : text) {
-        auto cp = static_cast<std::uint32_t>(w);
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
 
 }  // namespace platform::com

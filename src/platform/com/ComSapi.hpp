@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Com.hpp"
+#include "platform/text/Text.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -163,9 +164,9 @@ public:
     virtual HRESULT Speak(const BSTR& text, std::int32_t flags, std::int32_t* streamNumber) = 0;
 };
 
-// Windows-1252 to a wide text and UTF-8 from one.
-BSTR wideFromCp1252(const std::string& text);
-std::string utf8FromWide(const BSTR& text);
-BSTR wideFromUtf8(const std::string& text);
+// Windows-1252 to a wide text and UTF-8 from one: the text room's.
+using platform::utf8FromWide;
+using platform::wideFromCp1252;
+using platform::wideFromUtf8;
 
 }  // namespace platform::com

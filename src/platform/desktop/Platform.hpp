@@ -5,6 +5,8 @@
 // call after reset().
 #pragma once
 
+#include "platform/text/Text.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -254,17 +256,10 @@ std::string profileSource(const std::string& section, const std::string& key, co
 // (letter case aside).
 std::vector<std::string> profileKeys(const std::string& section, const std::string& file);
 
-// ---------------------------------------------------------------- text
-std::string cp1252ToUtf8(const std::string&);
-// Characters outside Windows-1252 become "?".
-std::string utf8ToCp1252(const std::string&);
-bool isValidUtf8(const std::string&);
+// ---------------------------------------------------------------- text files
 // Reads a whole text file, decoding UTF-8 when it is valid UTF-8 and taking it
 // as Windows-1252 otherwise. nullopt when it cannot be read or is a folder.
 std::optional<std::string> readTextFile(const std::string& name, bool* wasUtf8 = nullptr);
-// The lines of a text without their LF or CR LF; a last line without an end
-// counts, and nothing follows a final LF.
-std::vector<std::string> splitLines(const std::string& text);
 
 // ---------------------------------------------------------------- exit
 // The backend calls this at exit for AURIVA_SCREEN: 25 rows, Windows-1252.

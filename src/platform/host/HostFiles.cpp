@@ -83,20 +83,6 @@ unsigned currentUmask() {
     return m;
 }
 
-// Windows-1252 for U+0080..U+FFFF outside Latin-1: the bytes 0x80..0x9F.
-const char16_t kHigh[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
-
-char toCp1252(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
-    if (c < 0xA0) return kHigh[c - 0x80] ? '?' : static_cast<char>(c);
-    for (int k = 0; k < 32; ++k)
-        if (kHigh[k] == c) return static_cast<char>(0x80 + k);
-    return '?';
-}
-
 }  // namespace
 
 std::optional<FileStamp> fileStamp(const std::string& hostPath) {
@@ -173,57 +159,6 @@ std::optional<FileBytes> readFileBytes(const std::string& hostPath, int* error) 
     ::close(fd);
     f.bytes.resize(have);
     return f;
-}
-
-std::string decodeText(std::string&& raw, bool* wasUtf8) {
-    const auto* s = reinterpret_cast<const unsigned char*>(raw.data());
-    const std::size_t n = raw.size();
-    std::size_t i = 0;
-    if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) i = 3;
-    // Decoded text is never longer than its UTF-8, so one buffer of that size holds it.
-    std::string out(n - i, '\0');
-    char* o = out.data();
-    while (i < n) {
-        // Eight ASCII bytes at a time.
-        while (i + 8 <= n) {
-            std::uint64_t w;
-            std::memcpy(&w, s + i, 8);
-            if (w & 0x8080808080808080ull) break;
-            std::memcpy(o, s + i, 8);
-            o += 8;
-            i += 8;
-        }
-        if (i >= n) break;
-        unsigned char b0 = s[i];
-        if (b0 < 0x80) {
-            *o++ = static_cast<char>(b0);
-            ++i;
-            continue;
-        }
-        int more;
-        char32_t c;
-        if ((b0 & 0xE0) == 0xC0) { c = b0 & 0x1F; more = 1; }
-        else if ((b0 & 0xF0) == 0xE0) { c = b0 & 0x0F; more = 2; }
-        else if ((b0 & 0xF8) == 0xF0) { c = b0 & 0x07; more = 3; }
-        else goto notUtf8;
-        if (i + static_cast<std::size_t>(more) >= n) goto notUtf8;
-        for (int k = 1; k <= more; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) goto notUtf8;
-            c = (c << 6) | (s[i + k] & 0x3F);
-        }
-        {
-            static const char32_t minimum[4] = {0, 0x80, 0x800, 0x10000};
-            if (c < minimum[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) goto notUtf8;
-        }
-        *o++ = toCp1252(c);
-        i += static_cast<std::size_t>(more) + 1;
-    }
-    if (wasUtf8) *wasUtf8 = true;
-    out.resize(static_cast<std::size_t>(o - out.data()));
-    return out;
-notUtf8:
-    if (wasUtf8) *wasUtf8 = false;
-    return std::move(raw);
 }
 
 // ---------------------------------------------------------------- replacing a file

@@ -47,11 +47,6 @@ std::optional<FileBytes> readFileBytes(const std::string& hostPath, int* error =
 // larger than maxBytes. Valid until the next call for the same file.
 const std::string* keptFileBytes(const std::string& hostPath, std::uint64_t maxBytes);
 
-// Text as the program reads every text file: UTF-8 (a leading byte order
-// mark dropped) when it is valid UTF-8, Windows-1252 otherwise; characters
-// outside Windows-1252 become "?". One pass; ASCII is copied as it stands.
-std::string decodeText(std::string&& raw, bool* wasUtf8 = nullptr);
-
 // Writes a file so that what stood under its name stays whole until the new
 // contents are complete. A regular file, or a name that is free, gets a new
 // file beside it (links resolved first, so the link stays and its target is

@@ -1,10 +1,11 @@
-// Files, paths, settings files, text encodings, starting programs and
-// loading libraries: the parts of the platform that need no desktop.
+// Files, paths, settings files, starting programs and loading libraries:
+// the parts of the platform that need no desktop.
 #include "HostFiles.hpp"
 #include "platform/base/ModuleState.hpp"
 #include "platform/base/Names.hpp"
 #include "platform/desktop/Platform.hpp"
 #include "SettingsFilesInternal.hpp"
+#include "platform/text/Text.hpp"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -27,50 +28,6 @@
 namespace platform {
 
 namespace {
-
-// Windows-1252 bytes 0x80..0x9F; 0 marks the five undefined ones.
-const char16_t kHigh[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Decodes one UTF-8 sequence at i; false when it is not well formed.
-bool decodeUtf8(const std::string& s, std::size_t& i, char32_t& c) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char b0 = b(i);
-    int n;
-    if (b0 < 0x80) { c = b0; i += 1; return true; }
-    if ((b0 & 0xE0) == 0xC0) { c = b0 & 0x1F; n = 1; }
-    else if ((b0 & 0xF0) == 0xE0) { c = b0 & 0x0F; n = 2; }
-    else if ((b0 & 0xF8) == 0xF0) { c = b0 & 0x07; n = 3; }
-    else return false;
-    for (int k = 1; k <= n; ++k) {
-        if (i + k >= s.size() || (b(i + k) & 0xC0) != 0x80) return false;
-        c = (c << 6) | (b(i + k) & 0x3F);
-    }
-    static const char32_t minimum[4] = {0, 0x80, 0x800, 0x10000};
-    if (c < minimum[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    i += n + 1;
-    return true;
-}
 
 using names::lowerAscii;
 using names::trim;
@@ -187,52 +144,6 @@ bool spawnDetached(const std::vector<std::string>& argv, const std::string& dir,
 
 }  // namespace
 
-// ---------------------------------------------------------------- text
-
-std::string cp1252ToUtf8(const std::string& s) {
-    std::string out;
-    out.reserve(s.size() + s.size() / 4);
-    for (unsigned char c : s) {
-        if (c < 0x80) out += static_cast<char>(c);
-        else if (c < 0xA0) appendUtf8(out, kHigh[c - 0x80] ? kHigh[c - 0x80] : c);
-        else appendUtf8(out, c);
-    }
-    return out;
-}
-
-std::string utf8ToCp1252(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        char32_t c;
-        std::size_t before = i;
-        if (!decodeUtf8(s, i, c)) {
-            out += '?';
-            i = before + 1;
-            continue;
-        }
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            out += static_cast<char>(c);
-            continue;
-        }
-        char mapped = '?';
-        if (c >= 0x80 && c < 0xA0 && !kHigh[c - 0x80]) mapped = static_cast<char>(c);
-        for (int k = 0; k < 32; ++k)
-            if (kHigh[k] && kHigh[k] == c) mapped = static_cast<char>(0x80 + k);
-        out += mapped;
-    }
-    return out;
-}
-
-bool isValidUtf8(const std::string& s) {
-    std::size_t i = 0;
-    char32_t c;
-    while (i < s.size())
-        if (!decodeUtf8(s, i, c)) return false;
-    return true;
-}
-
 namespace {
 std::optional<std::string> readHostText(const std::string& path, bool* wasUtf8 = nullptr) {
     // A folder opens as an empty file; it is not one.
@@ -246,20 +157,6 @@ std::optional<std::string> readHostText(const std::string& path, bool* wasUtf8 =
 
 std::optional<std::string> readTextFile(const std::string& name, bool* wasUtf8) {
     return readHostText(hostPath(name), wasUtf8);
-}
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
 }
 
 // ---------------------------------------------------------------- folders and paths

@@ -3,6 +3,7 @@
 
 #include "platform/base/ModuleState.hpp"
 #include "platform/desktop/Platform.hpp"
+#include "platform/text/Text.hpp"
 
 #include <brlapi.h>
 #include <dlfcn.h>
@@ -240,38 +241,6 @@ bool ensureOpen() {
     return connect();
 }
 
-std::string fromCodePoint(std::uint32_t cp) {
-    std::string u;
-    if (cp < 0x80) {
-        u += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        u += static_cast<char>(0xC0 | (cp >> 6));
-        u += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        u += static_cast<char>(0xE0 | (cp >> 12));
-        u += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        u += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        return "?";
-    }
-    return platform::utf8ToCp1252(u);
-}
-
-std::wstring toWide(const std::string& cp1252) {
-    const std::string u = platform::cp1252ToUtf8(cp1252);
-    std::wstring out;
-    for (std::size_t i = 0; i < u.size();) {
-        auto b = static_cast<unsigned char>(u[i]);
-        std::uint32_t cp = b;
-        int more = b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-        if (more) cp = b & (more == 2 ? 0x0F : 0x1F);
-        ++i;
-        for (int k = 0; k < more && i < u.size(); ++k, ++i) cp = (cp << 6) | (static_cast<unsigned char>(u[i]) & 0x3F);
-        out += static_cast<wchar_t>(cp);
-    }
-    return out;
-}
-
 bool translate(brlapi_keyCode_t code, Key& key) {
     const brlapi_keyCode_t type = code & BRLAPI_KEY_TYPE_MASK;
     if (type == BRLAPI_KEY_TYPE_CMD) {
@@ -302,9 +271,9 @@ bool translate(brlapi_keyCode_t code, Key& key) {
             key = {Key::Dots, static_cast<int>(cp - 0x2800)};
             return true;
         }
-        const std::string c = fromCodePoint(cp);
-        if (c.size() != 1) return false;
-        key = {Key::Char, static_cast<unsigned char>(c[0])};
+        // A surrogate is no character; one beyond the first plane is none of Windows-1252's.
+        if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+        key = {Key::Char, static_cast<unsigned char>(cp < 0x10000 ? toCp1252(cp) : '?')};
         return true;
     }
     if (sym >= BRLAPI_KEY_SYM_FUNCTION && sym < BRLAPI_KEY_SYM_FUNCTION + 12) {
@@ -391,7 +360,7 @@ int width() { return settle(false) && state().open ? state().cells : 0; }
 void show(const std::string& text, int cursor) {
     auto& s = state();
     if (!settle(false) || !s.open || s.cells <= 0) return;
-    std::wstring cells = toWide(text);
+    std::wstring cells = wideFromCp1252(text);
     cells.resize(static_cast<std::size_t>(s.cells), L' ');
     const int at = cursor >= 0 && cursor < s.cells ? cursor + 1 : BRLAPI_CURSOR_OFF;
     if (cells == s.shownText && at == s.shownCursor) return;
