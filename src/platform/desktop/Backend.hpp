@@ -1,7 +1,7 @@
 // What a backend provides under Platform.hpp. The message queue, the window
-// table with its procedures, invalidation and painting, settings, paths and
-// text conversion are common code (Platform.cpp); a backend supplies the
-// desktop: input, pixels, fonts, sound, clipboard and time.
+// table with its procedures, invalidation and painting are common code
+// (Platform.cpp); a backend supplies the desktop: input, pixels, fonts,
+// sound, clipboard and time. Backends live in folders of their own here.
 #pragma once
 
 #include "Platform.hpp"

@@ -1,9 +1,10 @@
 // The read-only registry: keys and values from a text file of the
 // installation, read again at every key opened (it is a few lines long and
 // the program opens a key only at start-up).
+#include "Host.hpp"
 #include "platform/base/ModuleState.hpp"
 #include "platform/base/Names.hpp"
-#include "platform/desktop/Platform.hpp"
+#include "platform/text/Text.hpp"
 
 #include <cstdlib>
 #include <cstring>

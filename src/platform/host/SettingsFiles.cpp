@@ -1,11 +1,12 @@
 // Where a settings file given by its bare name ("AURIVA.INI") is found: the
 // helper's folder, the user's folder under XDG_CONFIG_HOME, then the
 // installation's data folder.
+#include "Host.hpp"
 #include "HostFiles.hpp"
+#include "SettingsFilesInternal.hpp"
 #include "platform/base/ModuleState.hpp"
 #include "platform/base/Names.hpp"
-#include "platform/desktop/Platform.hpp"
-#include "SettingsFilesInternal.hpp"
+#include "platform/text/Text.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,10 +1,10 @@
 // Files, paths, settings files, starting programs and loading libraries:
 // the parts of the platform that need no desktop.
+#include "Host.hpp"
 #include "HostFiles.hpp"
+#include "SettingsFilesInternal.hpp"
 #include "platform/base/ModuleState.hpp"
 #include "platform/base/Names.hpp"
-#include "platform/desktop/Platform.hpp"
-#include "SettingsFilesInternal.hpp"
 #include "platform/text/Text.hpp"
 
 #include <dirent.h>
