@@ -1,6 +1,5 @@
 #include "Com.hpp"
 
-#include "ComInternal.hpp"
 #include "platform/base/ModuleState.hpp"
 #include "platform/desktop/Platform.hpp"
 
@@ -187,21 +186,10 @@ bool closeHandle(Handle h) {
     return t.events.erase(h) > 0;
 }
 
-void postCall(std::function<void()> call) {
-    {
-        auto& s = state();
-        std::lock_guard<std::mutex> g(s.callLock);
-        s.calls.push_back(std::move(call));
-    }
-    platform::postMessage(0, WM_COMCALL, 0, 0);
-}
+namespace {
 
-void reset() { platform::renewState<State>(); }
-
-namespace detail {
-
-LParam dispatchThreadMessage(const Message& m) {
-    if (m.message != WM_COMCALL) return 0;
+// The pump hands each WM_COMCALL here, on the program's thread.
+platform::LParam runNextCall(const platform::Message&) {
     std::function<void()> call;
     {
         auto& s = state();
@@ -214,6 +202,19 @@ LParam dispatchThreadMessage(const Message& m) {
     return 0;
 }
 
-}  // namespace detail
+}  // namespace
+
+void postCall(std::function<void()> call) {
+    {
+        auto& s = state();
+        std::lock_guard<std::mutex> g(s.callLock);
+        s.calls.push_back(std::move(call));
+    }
+    // Registered with every call: the pumps' table goes with their reset.
+    platform::setThreadMessageHandler(WM_COMCALL, runNextCall);
+    platform::postMessage(0, WM_COMCALL, 0, 0);
+}
+
+void reset() { platform::renewState<State>(); }
 
 }  // namespace platform::com

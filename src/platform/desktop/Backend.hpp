@@ -88,6 +88,8 @@ std::unique_ptr<Backend> makeSdlBackend(std::string& why);
 // For backends: a message straight into the common queue, without wake().
 void enqueueMessage(const Message&);
 bool queueEmpty();
+// The input source registered under that name; null when there is none.
+const InputSource* inputSource(const std::string& name);
 // The ids of the windows that exist.
 std::vector<Window> windows();
 // Palette-independent screen text for AURIVA_SCREEN; empty without a source.

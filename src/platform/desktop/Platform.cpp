@@ -1,11 +1,8 @@
 // Common half of the platform layer: the message queue, the window table and
 // painting, and the forwarding of everything else to the backend.
 #include "Backend.hpp"
-#include "platform/com/ComInternal.hpp"
-#include "platform/base/ModuleState.hpp"
-#include "platform/services/Braille.hpp"
-
 #include "WaveFile.hpp"
+#include "platform/base/ModuleState.hpp"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -47,6 +44,10 @@ struct State {
     bool soundFailed = false, soundNoticeTaken = false;
     WaveWriteObserver writeObserver = nullptr;
     std::uint64_t sleptMs = 0;  // all the program's sleeps, on the platform clock
+    // Registered from above: under `lock`, since calls are posted from any thread.
+    std::vector<std::pair<std::uint32_t, ThreadMessageHandler>> threadHandlers;
+    // Registered and read on the program's thread.
+    std::vector<InputSource> inputSources;
 };
 
 State& state() { return moduleState<State>(reset); }
@@ -241,11 +242,46 @@ bool peekMessage(Message& out, Window filter) {
     return false;
 }
 
+void setThreadMessageHandler(std::uint32_t message, ThreadMessageHandler handler) {
+    auto& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    for (auto& [number, known] : s.threadHandlers)
+        if (number == message) {
+            known = handler;
+            return;
+        }
+    s.threadHandlers.emplace_back(message, handler);
+}
+
+void addInputSource(const InputSource& source) {
+    auto& sources = state().inputSources;
+    for (InputSource& known : sources)
+        if (std::string(known.name) == source.name) {
+            known = source;
+            return;
+        }
+    sources.push_back(source);
+}
+
+const InputSource* inputSource(const std::string& name) {
+    for (const InputSource& known : state().inputSources)
+        if (known.name == name) return &known;
+    return nullptr;
+}
+
+namespace {
+bool inputReady() {
+    for (const InputSource& source : state().inputSources)
+        if (source.ready && source.ready()) return true;
+    return false;
+}
+}  // namespace
+
 void waitMessage() {
     auto& b = backend();
     for (;;) {
         b.poll();
-        if (!queueEmpty() || braille::wantsPoll()) return;
+        if (!queueEmpty() || inputReady()) return;
         for (auto& [id, rec] : state().windows)
             if (rec.invalid && !rec.painting) return;
         b.wait();
@@ -253,8 +289,16 @@ void waitMessage() {
 }
 
 LParam dispatchMessage(const Message& m) {
-    // Thread messages carry the COM layer's calls to the program's thread.
-    if (m.window == 0) return com::detail::dispatchThreadMessage(m);
+    if (m.window == 0) {
+        ThreadMessageHandler handler = nullptr;
+        {
+            auto& s = state();
+            std::lock_guard<std::mutex> g(s.lock);
+            for (auto& [number, known] : s.threadHandlers)
+                if (number == m.message) handler = known;
+        }
+        return handler ? handler(m) : 0;
+    }
     auto* rec = findWindow(m.window);
     if (!rec) return 0;
     if (!rec->proc) return defWindowProc(m.window, m.message, m.wParam, m.lParam);

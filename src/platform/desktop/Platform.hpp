@@ -80,17 +80,46 @@ struct MinMaxInfo {
 void postMessage(Window, std::uint32_t msg, WParam = 0, LParam = 0);
 // Removes and returns the next message; filter 0 takes any window's.
 bool peekMessage(Message& out, Window filter = 0);
-// Sleeps until a message is available (the headless backend delivers the
-// next scripted input or the next finished sound block here).
+// Sleeps until a message is available or an input source is ready (the
+// headless backend delivers the next scripted input or the next finished
+// sound block here).
 void waitMessage();
 // From any thread: a waitMessage() under way returns to look again.
 void wakeWaits();
+// A window's message goes to its procedure, a thread message (window 0) to
+// the handler registered for its number.
 LParam dispatchMessage(const Message&);
 // What the desktop does with a message the program does not handle
 // (Alt+F4 asks to close, the close request destroys the window).
 LParam defWindowProc(Window, std::uint32_t msg, WParam, LParam);
 // Queues WM_QUIT; the pumps end the program when they meet it.
 void postQuitMessage(int code);
+
+// ---------------------------------------------------------------- what else the pumps serve
+// What needs the message pumps besides the windows registers with them at
+// its first use, as the voices hand their clients to the synthesizer
+// dispatcher: the pumps name none of it. Registrations go with reset(), as
+// the queue does.
+
+// Thread messages of this number go to the handler; a number registered
+// again gets the new one. Thread-safe.
+using ThreadMessageHandler = LParam (*)(const Message&);
+void setThreadMessageHandler(std::uint32_t message, ThreadMessageHandler handler);
+
+// Input that comes beside the desktop's (a braille display's keys), read on
+// the program's thread, which also registers it.
+struct InputSource {
+    const char* name = "";  // the key script's line of this name waits for it
+    // Something is to be read now: waitMessage() returns for it.
+    bool (*ready)() = nullptr;
+    // For scripted runs: the program owes a source it has just found its
+    // content, which the source's next input answers.
+    bool (*contentOwed)() = nullptr;
+    // For scripted runs: waits in real time, at most that long, for the next input.
+    bool (*waitForInput)(unsigned milliseconds) = nullptr;
+};
+// A name registered again gets the new source.
+void addInputSource(const InputSource& source);
 
 // ---------------------------------------------------------------- windows
 // Sends WM_GETMINMAXINFO and then WM_CREATE to proc before returning.

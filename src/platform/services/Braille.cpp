@@ -328,6 +328,12 @@ void start() {
     auto& s = state();
     if (s.wanted) return;
     s.wanted = true;
+    platform::InputSource display;
+    display.name = "braille";
+    display.ready = wantsPoll;
+    display.contentOwed = contentOwed;
+    display.waitForInput = waitForKey;
+    platform::addInputSource(display);
     settle();
     s.tried = true;
     noteTry();

@@ -29,7 +29,8 @@ struct Key {
 // starts. Honours BRLAPI_HOST and BRLAPI_AUTH as every client does. The
 // first try goes on beside the program; connected() and stop() wait for it,
 // the rest see no display until it is over, and a display it found then asks
-// for its content as after a reconnection.
+// for its content as after a reconnection. The display becomes the message
+// pump's input source "braille" (wantsPoll, contentOwed, waitForKey below).
 void start();
 // Gives the display back to BRLTTY and stops trying.
 void stop();

@@ -3,7 +3,6 @@
 #include "Headless.hpp"
 
 #include "platform/desktop/Backend.hpp"
-#include "platform/services/Braille.hpp"
 #include "platform/base/Names.hpp"
 
 #include <cctype>
@@ -632,12 +631,14 @@ private:
             // display's next key, which the program then reads from it. A
             // display found since the program last looked is first given the
             // program's content, which the key answers: the line comes again.
-            if (!brailleLineHeld_ && braille::contentOwed()) {
+            // Without one registered the line waits for nothing.
+            const InputSource* display = inputSource("braille");
+            if (display && !brailleLineHeld_ && display->contentOwed()) {
                 brailleLineHeld_ = true;
                 script_.push_front(line);
             } else {
                 brailleLineHeld_ = false;
-                braille::waitForKey(10000);
+                if (display) display->waitForInput(10000);
             }
             post(WM_NULL, 0, 0);
         } else {
