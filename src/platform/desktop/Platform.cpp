@@ -3,13 +3,10 @@
 #include "Backend.hpp"
 #include "WaveFile.hpp"
 #include "platform/base/ModuleState.hpp"
-
-#include <dlfcn.h>
-#include <unistd.h>
+#include "platform/host/HostFiles.hpp"
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -55,15 +52,13 @@ State& state() { return moduleState<State>(reset); }
 void writeScreenDump() {
     const char* path = std::getenv("AURIVA_SCREEN");
     if (!path || !*path) return;
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f) return;
+    std::string text;
     for (std::string row : screenRows()) {
         while (!row.empty() && row.back() == ' ') row.pop_back();
-        std::string text = cp1252ToUtf8(row);
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fputc('\n', f);
+        text += cp1252ToUtf8(row);
+        text += '\n';
     }
-    std::fclose(f);
+    writeWholeFile(path, text);
 }
 
 void atProgramExit() {
@@ -86,20 +81,18 @@ void atProgramExit() {
 
 std::unique_ptr<Backend> loadSdlBackend(std::string& why) {
     if (makeSdlBackend) return makeSdlBackend(why);
-    char self[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string folder = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string();
+    std::string folder = programFile().value_or(std::string());
     const std::size_t slash = folder.rfind('/');
     folder = slash == std::string::npos || slash == 0 ? std::string(".") : folder.substr(0, slash);
     const std::string file = folder + "/../lib/navira/libauriva_sdl.so";
-    void* module = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* module = openLibrary(file);
     if (!module) {
-        const char* e = ::dlerror();
+        const char* e = libraryError();
         why = e ? e : file;
         return nullptr;
     }
     using Make = Backend* (*)(std::string*);
-    auto make = reinterpret_cast<Make>(::dlsym(module, "auriva_make_sdl_backend"));
+    auto make = reinterpret_cast<Make>(libraryProc(module, "auriva_make_sdl_backend"));
     if (!make) {
         why = file + ": no SDL backend in it";
         return nullptr;

@@ -24,8 +24,15 @@ using Launcher = std::function<bool(const std::string&, const std::string&, cons
 void setLauncher(Launcher);
 
 void* loadLibrary(const std::string& name);  // "mbrola.dll" maps to our library
+// A library by the name the system's loader takes (a soname, or a host
+// path), its symbols bound at once and kept to itself; null when it cannot
+// be loaded.
+void* openLibrary(const std::string& file);
+// Null when the library is null or has no such symbol.
 void* libraryProc(void* library, const std::string& name);
 void freeLibrary(void* library);
+// What the last library call that failed said, once; null when nothing failed since.
+const char* libraryError();
 
 // ---------------------------------------------------------------- files and settings
 // The installation's data folder: $AURIVA_HOME, else <prefix>/share/auriva

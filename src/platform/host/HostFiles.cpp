@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <map>
 #include <set>
+#include <system_error>
 
 namespace platform {
 
@@ -159,6 +162,86 @@ std::optional<FileBytes> readFileBytes(const std::string& hostPath, int* error) 
     ::close(fd);
     f.bytes.resize(have);
     return f;
+}
+
+bool isFolder(const std::string& hostPath) {
+    std::error_code ec;
+    return std::filesystem::is_directory(hostPath, ec);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec);
+}
+
+std::optional<std::string> programFile() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::nullopt;
+    return exe.string();
+}
+
+bool writeWholeFile(const std::string& hostPath, const std::string& bytes) {
+    std::FILE* f = std::fopen(hostPath.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written;
+}
+
+// ---------------------------------------------------------------- reading at any offset
+
+bool RandomAccessFile::open(const std::string& hostPath) {
+    close();
+    fd_ = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd_ >= 0;
+}
+
+void RandomAccessFile::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+std::int64_t RandomAccessFile::size() const { return fd_ < 0 ? -1 : ::lseek(fd_, 0, SEEK_END); }
+
+std::size_t RandomAccessFile::readAt(void* out, std::size_t count, std::uint64_t offset) const {
+    auto* to = static_cast<std::uint8_t*>(out);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd_, to + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+// ---------------------------------------------------------------- writing through a buffer
+
+bool StreamFile::create(const std::string& hostPath) {
+    close();
+    file_ = std::fopen(hostPath.c_str(), "wb");
+    return file_ != nullptr;
+}
+
+bool StreamFile::update(const std::string& hostPath) {
+    close();
+    file_ = std::fopen(hostPath.c_str(), "r+b");
+    return file_ != nullptr;
+}
+
+void StreamFile::close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+}
+
+bool StreamFile::write(const void* data, std::size_t count) { return std::fwrite(data, 1, count, file_) == count; }
+
+bool StreamFile::flush() { return std::fflush(file_) == 0; }
+
+long StreamFile::length() { return std::fseek(file_, 0, SEEK_END) == 0 ? std::ftell(file_) : -1; }
+
+bool StreamFile::writeAt(long offset, const void* data, std::size_t count) {
+    return std::fseek(file_, offset, SEEK_SET) == 0 && write(data, count);
 }
 
 // ---------------------------------------------------------------- replacing a file

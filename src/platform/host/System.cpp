@@ -372,8 +372,12 @@ void* loadLibrary(const std::string& name) {
     // The synthesizer's Windows name maps to our library, a host path already.
     const std::string file =
         lowerAscii(name) == "mbrola.dll" ? exeFolder() + "/../lib/" AURIVA_SYNTH_LIBRARY : hostPath(name);
-    return ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return openLibrary(file);
 }
+
+void* openLibrary(const std::string& file) { return ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL); }
+
+const char* libraryError() { return ::dlerror(); }
 
 void* libraryProc(void* library, const std::string& name) {
     return library ? ::dlsym(library, name.c_str()) : nullptr;

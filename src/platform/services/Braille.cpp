@@ -3,13 +3,11 @@
 
 #include "platform/base/ModuleState.hpp"
 #include "platform/desktop/Platform.hpp"
+#include "platform/host/Connections.hpp"
+#include "platform/host/Host.hpp"
 #include "platform/text/Text.hpp"
 
 #include <brlapi.h>
-#include <dlfcn.h>
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <atomic>
 #include <chrono>
@@ -47,10 +45,10 @@ struct Library {
 const Library& library() {
     static const Library lib = [] {
         Library l;
-        void* so = ::dlopen(AURIVA_BRLAPI_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        void* so = platform::openLibrary(AURIVA_BRLAPI_LIBRARY);
         if (!so) return l;
         auto bind = [so](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(so, name));
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(platform::libraryProc(so, name));
             return fn != nullptr;
         };
         bool bound = bind(l.getHandleSize, "brlapi_getHandleSize");
@@ -100,44 +98,15 @@ struct State {
 
 State& state() { return platform::moduleState<State>(reset); }
 
-// A closed socket must not end the program with SIGPIPE: the signal is held
-// back while libbrlapi writes and swallowed if the write raised it.
-class NoSigpipe {
-public:
-    NoSigpipe() {
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        sigset_t pending;
-        sigpending(&pending);
-        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &pipe, &old_);
-    }
-    ~NoSigpipe() {
-        sigset_t pending;
-        sigpending(&pending);
-        if (!wasPending_ && sigismember(&pending, SIGPIPE) == 1) {
-            sigset_t pipe;
-            sigemptyset(&pipe);
-            sigaddset(&pipe, SIGPIPE);
-            timespec zero{0, 0};
-            sigtimedwait(&pipe, nullptr, &zero);
-        }
-        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-    }
-
-private:
-    sigset_t old_;
-    bool wasPending_ = false;
-};
-
 // libbrlapi's own handler prints and aborts; ours only marks the connection
 // as lost, and the call that met the error then fails.
 void onException(brlapi_handle_t*, int, brlapi_packetType_t, const void*, size_t) { state().broken = true; }
 
+// A closed socket must not end the program with SIGPIPE: the signal is held
+// back while libbrlapi writes and swallowed if the write raised it.
 void State::drop(bool giveBack) {
     if (!open) return;
-    NoSigpipe guard;
+    SigpipeHeld guard;
     if (giveBack && !broken) library().leaveTtyMode(handle());
     library().closeConnection(handle());
     open = broken = false;
@@ -173,7 +142,7 @@ bool attempt() {
     auto& s = state();
     if (!library().bound) return false;
     if (!s.handleBytes) s.handleBytes = std::make_unique<unsigned char[]>(library().getHandleSize());
-    NoSigpipe guard;
+    SigpipeHeld guard;
     library().setExceptionHandler(s.handle(), onException);
     // Null host and key: BRLAPI_HOST and BRLAPI_AUTH, else BRLTTY's defaults.
     brlapi_connectionSettings_t wanted = BRLAPI_SETTINGS_INITIALIZER;
@@ -310,7 +279,7 @@ int readOne(Key& key) {
         brlapi_keyCode_t code = 0;
         int got;
         {
-            NoSigpipe guard;
+            SigpipeHeld guard;
             got = library().readKey(s.handle(), 0, &code);
         }
         if (got < 0 || s.broken) {
@@ -372,7 +341,7 @@ void show(const std::string& text, int cursor) {
     if (cells == s.shownText && at == s.shownCursor) return;
     int result;
     {
-        NoSigpipe guard;
+        SigpipeHeld guard;
         result = library().writeWText(s.handle(), at, cells.c_str());
     }
     if (result < 0 || s.broken) {
@@ -400,8 +369,7 @@ bool wantsPoll() {
     if (!s.pending.empty()) return true;
     if (s.first.joinable()) return s.firstDone.load(std::memory_order_acquire);
     if (!s.open) return retryDue();
-    pollfd p{s.fd, POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0;
+    return platform::waitReadable(s.fd, 0);
 }
 
 bool contentWanted() {
@@ -419,8 +387,7 @@ bool waitForKey(unsigned milliseconds) {
         if (!s.open) return false;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
-        pollfd p{s.fd, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        if (!platform::waitReadable(s.fd, static_cast<int>(left.count()))) continue;
         Key key;
         if (readOne(key) == 1) s.pending.push_back(key);
     }

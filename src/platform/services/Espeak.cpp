@@ -1,8 +1,8 @@
 #include "Espeak.hpp"
 
-#include <espeak-ng/speak_lib.h>
+#include "platform/host/Host.hpp"
 
-#include <dlfcn.h>
+#include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -37,9 +37,9 @@ int onSynth(short* wav, int count, espeak_EVENT*);
 Library& library() {
     static Library* lib = [] {
         auto* l = new Library;  // never destroyed: still usable from exit handlers
-        void* so = ::dlopen("libespeak-ng.so.1", RTLD_NOW | RTLD_LOCAL);
+        void* so = platform::openLibrary("libespeak-ng.so.1");
         auto bind = [so](auto& fn, const char* name) {
-            fn = so ? reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(so, name)) : nullptr;
+            fn = so ? reinterpret_cast<std::remove_reference_t<decltype(fn)>>(platform::libraryProc(so, name)) : nullptr;
             return fn != nullptr;
         };
         bool bound = bind(l->Initialize, "espeak_Initialize");
@@ -49,7 +49,7 @@ Library& library() {
         bound = bind(l->SetParameter, "espeak_SetParameter") && bound;
         bound = bind(l->Synth, "espeak_Synth") && bound;
         if (!bound) {
-            const char* e = ::dlerror();
+            const char* e = platform::libraryError();
             l->why = std::string("a biblioteca espeak-ng (libespeak-ng.so.1) não pôde ser carregada") +
                      (e ? std::string(": ") + e : std::string());
             return l;

@@ -1,21 +1,17 @@
 #include "Speechd.hpp"
 
+#include "platform/host/Connections.hpp"
+#include "platform/host/Host.hpp"
+#include "platform/host/HostFiles.hpp"
+
 #include <libspeechd.h>
 
-#include <dlfcn.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <cstdlib>
 #include <map>
 #include <mutex>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <thread>
 #include <type_traits>
-#include <unistd.h>
 
 namespace platform::speechd {
 
@@ -69,10 +65,10 @@ struct Api {
 const Api& api() {
     static const Api* a = [] {
         auto* out = new Api;  // never destroyed: the library's threads may still call in
-        void* so = ::dlopen("libspeechd.so.2", RTLD_NOW | RTLD_LOCAL);
+        void* so = platform::openLibrary("libspeechd.so.2");
         bool bound = true;
         auto bind = [&](auto& fn, const char* name) {
-            fn = so ? reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(so, name)) : nullptr;
+            fn = so ? reinterpret_cast<std::remove_reference_t<decltype(fn)>>(platform::libraryProc(so, name)) : nullptr;
             bound = bound && fn != nullptr;
         };
         bind(out->get_default_address, "spd_get_default_address");
@@ -87,7 +83,7 @@ const Api& api() {
         bind(out->say, "spd_say");
         bind(out->cancel, "spd_cancel");
         if (!bound) {
-            const char* e = ::dlerror();
+            const char* e = platform::libraryError();
             out->why = std::string("a biblioteca do Speech Dispatcher (libspeechd.so.2) não pôde ser carregada") +
                        (e ? std::string(": ") + e : std::string());
         }
@@ -109,32 +105,13 @@ struct Connection::Impl {
     std::mutex lock;  // one request at a time on the connection
     // A daemon that dies sends no end for the text it was speaking; the
     // watcher sees its socket hang up, so that no wait for that end lasts.
-    std::thread watcher;
-    int wake[2] = {-1, -1};
+    platform::HangUpWatch watcher;
 
     void watch() {
-        if (::pipe2(wake, O_CLOEXEC) != 0) return;
-        const int socket = connection->socket;
         const std::size_t client = clientId;
-        const int stop = wake[0];
-        watcher = std::thread([socket, client, stop] {
-            pollfd fds[2] = {{socket, POLLRDHUP, 0}, {stop, POLLIN, 0}};
-            while (::poll(fds, 2, -1) < 0) {
-            }
-            if (fds[1].revents == 0 && (fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)))
-                deliver(0, client, Event::Lost);
-        });
+        watcher.start(connection->socket, [client] { deliver(0, client, Event::Lost); });
     }
-    void unwatch() {
-        if (wake[1] >= 0) {
-            const char byte = 0;
-            while (::write(wake[1], &byte, 1) < 0 && errno == EINTR) {
-            }
-        }
-        if (watcher.joinable()) watcher.join();
-        for (int& fd : wake)
-            if (fd >= 0) ::close(fd), fd = -1;
-    }
+    void unwatch() { watcher.stop(); }
 };
 
 Connection::Connection(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -160,9 +137,8 @@ std::unique_ptr<Connection> Connection::open(const std::string& clientName, std:
     const int autospawn = given && *given ? 0 : 1;
     // No daemon listens where it is looked for: said here, without the
     // library's attempt (which also leaks its error text).
-    struct stat info;
     if (!autospawn && address->method == SPD_METHOD_UNIX_SOCKET && address->unix_socket_name &&
-        ::stat(address->unix_socket_name, &info) != 0) {
+        !platform::fileStamp(address->unix_socket_name)) {
         why = std::string("nenhum Speech Dispatcher em ") + address->unix_socket_name;
         spd.address_free(address);
         return nullptr;
