@@ -16,9 +16,7 @@
 #include "speech/SpeechState.hpp"
 
 #include <cerrno>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 namespace PageGenerator {
 
@@ -52,11 +50,10 @@ std::string pageNameFromEditor() {
 // Creating the page over the page description or the template would destroy
 // what the user wrote.
 bool isUserSource(const std::string& hostName, const std::string& pageName) {
-    std::error_code ec;
     for (const std::string& source : {pageName, Settings::readIniValue("NAVIRA", "MODELO"),
                                       std::string(kBuiltInTemplate)}) {
         if (source.empty()) continue;
-        if (std::filesystem::equivalent(hostName, platform::hostPath(source), ec)) return true;
+        if (platform::sameFile(hostName, platform::hostPath(source))) return true;
     }
     return false;
 }
