@@ -73,7 +73,8 @@ void atProgramExit() {
 // What the module calls in the program, kept in every program that may load it.
 [[gnu::used]] const void* const kForTheSdlModule[] = {
     reinterpret_cast<const void*>(&enqueueMessage), reinterpret_cast<const void*>(&postMessage),
-    reinterpret_cast<const void*>(&queueEmpty),
+    reinterpret_cast<const void*>(&queueEmpty), reinterpret_cast<const void*>(&cp1252ToUtf8),
+    reinterpret_cast<const void*>(&utf8ToCp1252),
     reinterpret_cast<const void*>(static_cast<void (*)(Window, const Rect*, bool)>(&invalidate)),
     reinterpret_cast<const void*>(static_cast<wavefile::Image (*)(const std::uint8_t*, std::size_t,
                                                                  const wavefile::Rules&, std::uint64_t)>(
