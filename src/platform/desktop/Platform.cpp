@@ -1,5 +1,6 @@
-// Common half of the platform layer: the message queue, the window table and
-// painting, and the forwarding of everything else to the backend.
+// The desktop's common half: the message queue and what registers with the
+// pumps, the window table and painting, and the forwarding of everything
+// else to the backend.
 #include "Backend.hpp"
 #include "WaveFile.hpp"
 #include "platform/base/ModuleState.hpp"
