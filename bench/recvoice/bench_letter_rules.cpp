@@ -2,7 +2,7 @@
 // list, beside espeak-ng's in-process transcription (espeak_TextToPhonemes)
 // of the same words, timed in the same run; and auriva-say --phonetic-file
 // over the whole list, as a process. The ratios are printed at the end.
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 #include "recvoice/LetterRules.hpp"
 
 #include <benchmark/benchmark.h>

@@ -6,8 +6,8 @@
 //   SDL_AUDIODRIVER=pulseaudio bench_sdl_device   (a real sound server)
 // device_buffer_ms is the device's buffer (samples / rate), the delay a
 // block's last sample can still wait before it is heard.
-#include "platform/Platform.hpp"
-#include "platform/sdl/SdlTest.hpp"
+#include "platform/desktop/Platform.hpp"
+#include "platform/desktop/sdl/SdlTest.hpp"
 
 #include <benchmark/benchmark.h>
 

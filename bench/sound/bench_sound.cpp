@@ -8,8 +8,8 @@
 // adds on top before the last sample written is heard.
 #include "console/AuCrt.hpp"
 #include "sound/auwav.hpp"
-#include "platform/Platform.hpp"
-#include "platform/headless/Headless.hpp"
+#include "platform/desktop/Platform.hpp"
+#include "platform/desktop/headless/Headless.hpp"
 
 #include <benchmark/benchmark.h>
 

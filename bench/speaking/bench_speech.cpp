@@ -3,8 +3,8 @@
 // headless backend so that nothing waits for real sound.
 #include "FirstBlock.hpp"
 #include "console/AuCrt.hpp"
-#include "platform/Platform.hpp"
-#include "platform/headless/Headless.hpp"
+#include "platform/desktop/Platform.hpp"
+#include "platform/desktop/headless/Headless.hpp"
 #include "speaking/SpeechOutput.hpp"
 #include "speaking/SpeechStartup.hpp"
 

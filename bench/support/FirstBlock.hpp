@@ -2,7 +2,7 @@
 // the first block reaching the (headless) wave device.
 #pragma once
 
-#include "platform/headless/Headless.hpp"
+#include "platform/desktop/headless/Headless.hpp"
 
 #include <benchmark/benchmark.h>
 

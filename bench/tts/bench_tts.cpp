@@ -2,7 +2,7 @@
 // transcription, timing and pitch) beside espeak_TextToPhonemes, same text.
 #include "EspeakPhonemes.hpp"
 
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 #include "tts/TtsEngine.hpp"
 
 #include <benchmark/benchmark.h>

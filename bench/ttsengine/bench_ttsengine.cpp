@@ -9,8 +9,8 @@
 // Run: bench_ttsengine [--benchmark_filter=...]
 #include "FirstBlock.hpp"
 #include "console/AuCrt.hpp"
-#include "platform/Platform.hpp"
-#include "platform/headless/Headless.hpp"
+#include "platform/desktop/Platform.hpp"
+#include "platform/desktop/headless/Headless.hpp"
 #include "tts/TtsEngine.hpp"
 #include "tts/ZanfoBridge.hpp"
 

@@ -2,9 +2,9 @@
 
 #include "AuCrt.hpp"
 #include "KeyCodes.hpp"
-#include "platform/Braille.hpp"
-#include "platform/ModuleState.hpp"
-#include "platform/Platform.hpp"
+#include "platform/services/Braille.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/desktop/Platform.hpp"
 
 #include <algorithm>
 #include <deque>

@@ -3,7 +3,7 @@
 #include "AuBraille.hpp"
 #include "AuCrtInternal.hpp"
 
-#include "platform/ModuleState.hpp"
+#include "platform/base/ModuleState.hpp"
 
 #include <algorithm>
 #include <cstring>

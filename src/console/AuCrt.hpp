@@ -3,7 +3,7 @@
 // bound to it. One console per process.
 #pragma once
 
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // message pumps and the two ways out of the program.
 #include "AuBraille.hpp"
 #include "AuCrtInternal.hpp"
-#include "platform/WaveFile.hpp"
+#include "platform/desktop/WaveFile.hpp"
 
 #include <algorithm>
 #include <cstdio>

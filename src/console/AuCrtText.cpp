@@ -2,10 +2,10 @@
 // and the end-of-program handler.
 #include "AuBraille.hpp"
 #include "AuCrtInternal.hpp"
+#include "platform/host/HostFiles.hpp"
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <streambuf>
 
@@ -89,10 +89,9 @@ void detail::registerScreenSource() {
 namespace {
 
 std::string moduleFileName() {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return "AuCrt";
-    return platform::utf8ToCp1252(exe.string());
+    const auto exe = platform::programFile();
+    if (!exe) return "AuCrt";
+    return platform::utf8ToCp1252(*exe);
 }
 
 }  // namespace

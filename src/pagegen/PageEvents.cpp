@@ -1,6 +1,6 @@
 #include "pagegen/PageEvents.hpp"
 
-#include "platform/ModuleState.hpp"
+#include "platform/base/ModuleState.hpp"
 
 #include <algorithm>
 #include <vector>

@@ -7,8 +7,8 @@
 #include "pagegen/PageState.hpp"
 #include "pagegen/PageSummary.hpp"
 #include "pagegen/inMsg.hpp"
-#include "platform/HostFiles.hpp"
-#include "platform/Platform.hpp"
+#include "platform/host/HostFiles.hpp"
+#include "platform/desktop/Platform.hpp"
 #include "speaking/LineEditor.hpp"
 #include "sound/Settings.hpp"
 #include "speaking/SpeechOutput.hpp"
@@ -16,9 +16,7 @@
 #include "speech/SpeechState.hpp"
 
 #include <cerrno>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 namespace PageGenerator {
 
@@ -52,11 +50,10 @@ std::string pageNameFromEditor() {
 // Creating the page over the page description or the template would destroy
 // what the user wrote.
 bool isUserSource(const std::string& hostName, const std::string& pageName) {
-    std::error_code ec;
     for (const std::string& source : {pageName, Settings::readIniValue("NAVIRA", "MODELO"),
                                       std::string(kBuiltInTemplate)}) {
         if (source.empty()) continue;
-        if (std::filesystem::equivalent(hostName, platform::hostPath(source), ec)) return true;
+        if (platform::sameFile(hostName, platform::hostPath(source))) return true;
     }
     return false;
 }

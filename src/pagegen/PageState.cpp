@@ -2,8 +2,8 @@
 
 #include "pagegen/PageEvents.hpp"
 #include "pagegen/inMsg.hpp"
-#include "platform/ModuleState.hpp"
-#include "platform/Platform.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/desktop/Platform.hpp"
 #include "speaking/SpeechOutput.hpp"
 #include "speaking/SpeechStartup.hpp"
 #include "speech/SpeechState.hpp"

@@ -4,7 +4,7 @@
 // uses; and the template merging that wraps the converted body.
 #pragma once
 
-#include "platform/HostFiles.hpp"
+#include "platform/host/HostFiles.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "pagegen/PageSummary.hpp"
 
 #include "pagegen/PageEvents.hpp"
-#include "platform/ModuleState.hpp"
+#include "platform/base/ModuleState.hpp"
 #include "sound/Settings.hpp"
 #include "speaking/SpeechOutput.hpp"
 

@@ -1,17 +1,13 @@
 #include "DiphoneVoice.hpp"
 
 #include "LetterRules.hpp"
-#include "platform/ModuleState.hpp"
-#include "platform/Platform.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/desktop/Platform.hpp"
+#include "platform/host/HostFiles.hpp"
 #include "speech/SpeechState.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <vector>
@@ -20,28 +16,6 @@ namespace DiphoneVoice {
 
 namespace {
 
-// The voice's samples, read where each unit lies: one call a unit.
-struct SampleFile {
-    int fd = -1;
-    ~SampleFile() { close(); }
-    void close() {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-    // Exactly n bytes from offset, or false.
-    bool readAt(std::uint8_t* out, std::size_t n, std::uint64_t offset) const {
-        while (n > 0) {
-            const ssize_t got = ::pread(fd, out, n, static_cast<off_t>(offset));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
-            out += got;
-            n -= static_cast<std::size_t>(got);
-            offset += static_cast<std::uint64_t>(got);
-        }
-        return true;
-    }
-};
-
 struct State {
     std::string lettersDirectory = defaultLettersDirectory;
     std::string diphonesDirectory = defaultDiphonesDirectory;
@@ -49,7 +23,8 @@ struct State {
     std::int32_t cut = 400, minimumKept = 0;
     VoiceUnits::Pauses pauses;
     VoiceUnits::VoiceIndex index;
-    SampleFile samples;
+    // The voice's samples, read where each unit lies: one call a unit.
+    platform::RandomAccessFile samples;
     std::uint64_t samplesSize = 0;
     // Null while stopped. Only what was filled is played: left as it comes,
     // the pages a short text never reaches are never touched.
@@ -73,10 +48,7 @@ std::string diphonesSetting() {
     return platform::getProfileString("TRADUTOR", "DIRDIFONES", defaultDiphonesDirectory, "AURIVA.INI", 80);
 }
 
-bool directoryExists(const std::string& dir) {
-    std::error_code ec;
-    return std::filesystem::is_directory(platform::hostPath(dir), ec);
-}
+bool directoryExists(const std::string& dir) { return platform::isFolder(platform::hostPath(dir)); }
 
 void flush() {
     State& st = state();
@@ -130,7 +102,7 @@ protected:
         // beyond the data.
         if (m <= 0 || std::uint64_t(rec->offset) + rec->count > st.samplesSize) return true;
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(m));
-        if (!st.samples.readAt(bytes.data(), bytes.size(), rec->offset)) return true;
+        if (st.samples.readAt(bytes.data(), bytes.size(), rec->offset) != bytes.size()) return true;
         if (m < rec->count) fadeOutCut(bytes);
         append(bytes.data(), bytes.size());
         return true;
@@ -188,9 +160,8 @@ int startRecordedVoice() {
 
     const std::string base = st.diphonesDirectory + st.voiceName;
     if (!VoiceUnits::loadVoiceIndex(base + ".IND", st.index)) return 1;
-    st.samples.fd = ::open(platform::hostPath(base + ".DIF").c_str(), O_RDONLY | O_CLOEXEC);
-    if (st.samples.fd < 0) return 1;
-    st.samplesSize = static_cast<std::uint64_t>(std::max<off_t>(0, ::lseek(st.samples.fd, 0, SEEK_END)));
+    if (!st.samples.open(platform::hostPath(base + ".DIF"))) return 1;
+    st.samplesSize = static_cast<std::uint64_t>(std::max<std::int64_t>(0, st.samples.size()));
 
     if (!LetterRules::loadLetterRules(st.diphonesDirectory + "regras.rgr")) return 2;
     if (!LetterRules::loadLetterExceptions(st.diphonesDirectory + "portug.exc")) return 2;

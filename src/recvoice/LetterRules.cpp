@@ -1,7 +1,7 @@
 #include "LetterRules.hpp"
 
-#include "platform/ModuleState.hpp"
-#include "platform/Platform.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/desktop/Platform.hpp"
 
 #include <algorithm>
 #include <array>

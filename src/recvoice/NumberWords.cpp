@@ -2,7 +2,7 @@
 
 #include "DiphoneVoice.hpp"
 #include "VoiceUnits.hpp"
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 #include "speech/SpeechState.hpp"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "VoiceUnits.hpp"
 
-#include "platform/HostFiles.hpp"
-#include "platform/ModuleState.hpp"
-#include "platform/Platform.hpp"
-#include "platform/WaveFile.hpp"
+#include "platform/host/HostFiles.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/desktop/Platform.hpp"
+#include "platform/desktop/WaveFile.hpp"
 
 #include <algorithm>
 #include <cctype>

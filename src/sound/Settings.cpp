@@ -1,7 +1,7 @@
 #include "Settings.hpp"
 
-#include "platform/ModuleState.hpp"
-#include "platform/Platform.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/desktop/Platform.hpp"
 
 namespace Settings {
 

@@ -1,14 +1,13 @@
 #include "auwav.hpp"
 
 #include "console/AuCrt.hpp"
-#include "platform/HostFiles.hpp"
-#include "platform/ModuleState.hpp"
-#include "platform/WaveFile.hpp"
+#include "platform/host/HostFiles.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/desktop/WaveFile.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <utility>
@@ -136,7 +135,7 @@ int peakSearch(const std::uint8_t* b, int first, int last, int n) {
 
 // The file's headers, read into memory only as far as the reader asks: the
 // samples come afterwards, block by block, while earlier blocks play.
-wavefile::Image readWaveHeaders(std::ifstream& in, std::uint64_t fileSize) {
+wavefile::Image readWaveHeaders(const platform::RandomAccessFile& in, std::uint64_t fileSize) {
     std::vector<std::uint8_t> head;
     std::uint64_t known = fileSize;
     std::uint64_t wanted = 4096;
@@ -144,8 +143,7 @@ wavefile::Image readWaveHeaders(std::ifstream& in, std::uint64_t fileSize) {
         const std::size_t had = head.size();
         const auto target = static_cast<std::size_t>(std::min(wanted, known));
         head.resize(target);
-        in.read(reinterpret_cast<char*>(head.data() + had), static_cast<std::streamsize>(target - had));
-        head.resize(had + static_cast<std::size_t>(in.gcount()));
+        head.resize(had + in.readAt(head.data() + had, target - had, had));
         // A file shorter than it said (or a folder) ends where the reading did.
         if (head.size() < target) known = head.size();
         const wavefile::Image wave = wavefile::read(head.data(), head.size(), {}, known);
@@ -399,17 +397,18 @@ std::int32_t wavePlayFile(const std::string& fileName) {
             return static_cast<std::uint32_t>(got);
         });
     } else {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return -1;
-        in.seekg(0, std::ios::end);
-        const std::uint64_t fileSize = static_cast<std::uint64_t>(in.tellg());
-        in.seekg(0, std::ios::beg);
+        platform::RandomAccessFile in;
+        if (!in.open(path)) return -1;
+        // Without an end to find (a pipe) the only limit is where reading ends.
+        const std::uint64_t fileSize = static_cast<std::uint64_t>(in.size());
         const wavefile::Image wave = readWaveHeaders(in, fileSize);
-        in.clear();
-        in.seekg(static_cast<std::streamoff>(wave.data.offset));
+        std::uint64_t at = wave.data.offset;
+        bool ended = false;  // the first short read is the last one
         result = playSamples(wave, [&](std::uint8_t* out, std::uint32_t b) {
-            in.read(reinterpret_cast<char*>(out), b);
-            return static_cast<std::uint32_t>(in.gcount());
+            const std::size_t got = ended ? 0 : in.readAt(out, b, at);
+            ended = got < b;
+            at += got;
+            return static_cast<std::uint32_t>(got);
         });
     }
     while (waveIsPlaying()) platform::waitMessage();

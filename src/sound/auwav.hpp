@@ -2,7 +2,7 @@
 // blocks, stopped by a key waiting in the console's queue.
 #pragma once
 
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 
 #include <cstddef>
 #include <cstdint>

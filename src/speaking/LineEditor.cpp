@@ -8,8 +8,8 @@
 #include "console/AuCrt.hpp"
 #include "console/KeyCodes.hpp"
 #include "ScreenReviewer.hpp"
-#include "platform/ModuleState.hpp"
-#include "platform/Platform.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/desktop/Platform.hpp"
 #include "recvoice/TimeSpeech.hpp"
 
 #include <algorithm>

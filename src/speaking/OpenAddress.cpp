@@ -2,7 +2,7 @@
 
 #include "sound/Settings.hpp"
 #include "speech/SpeechState.hpp"
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 
 namespace OpenAddress {
 

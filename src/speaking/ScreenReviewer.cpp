@@ -4,7 +4,7 @@
 #include "console/AuBraille.hpp"
 #include "console/AuCrt.hpp"
 #include "console/KeyCodes.hpp"
-#include "platform/ModuleState.hpp"
+#include "platform/base/ModuleState.hpp"
 #include "speech/SpeechState.hpp"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "SpeechState.hpp"
 
 #include "console/AuCrt.hpp"
-#include "platform/ModuleState.hpp"
-#include "platform/Platform.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/desktop/Platform.hpp"
 #include "sound/Settings.hpp"
 #include "sound/auwav.hpp"
 #include "speech/SynthDispatcher.hpp"

@@ -1,7 +1,7 @@
 #include "SynthDispatcher.hpp"
 
 #include "console/AuCrt.hpp"
-#include "platform/ModuleState.hpp"
+#include "platform/base/ModuleState.hpp"
 
 namespace SynthDispatcher {
 

@@ -3,7 +3,7 @@
 // sound of the program, and its progress calls run on the program's thread.
 #pragma once
 
-#include "platform/ComSapi.hpp"
+#include "platform/com/ComSapi.hpp"
 
 namespace AudioDest {
 

@@ -1,7 +1,7 @@
 #include "EspeakEngine.hpp"
 
 #include "EspeakSpeaker.hpp"
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 
 #include <cstring>
 #include <map>

@@ -3,7 +3,7 @@
 // Select gives an engine that speaks through the audio destination given.
 #pragma once
 
-#include "platform/ComSapi.hpp"
+#include "platform/com/ComSapi.hpp"
 
 namespace EspeakEngine {
 

@@ -4,8 +4,8 @@
 // posted calls and by the destination's progress calls.
 #pragma once
 
-#include "platform/ComSapi.hpp"
-#include "platform/Espeak.hpp"
+#include "platform/com/ComSapi.hpp"
+#include "platform/services/Espeak.hpp"
 
 #include <cstdint>
 #include <deque>

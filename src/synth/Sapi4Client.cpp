@@ -1,8 +1,8 @@
 #include "Sapi4Client.hpp"
 
 #include "console/AuCrt.hpp"
-#include "platform/ComSapi.hpp"
-#include "platform/ModuleState.hpp"
+#include "platform/com/ComSapi.hpp"
+#include "platform/base/ModuleState.hpp"
 #include "sound/auwav.hpp"
 
 namespace Sapi4Client {

@@ -2,9 +2,9 @@
 
 #include "SpeechVoices.hpp"
 #include "console/AuCrt.hpp"
-#include "platform/ComSapi.hpp"
-#include "platform/ModuleState.hpp"
-#include "platform/Platform.hpp"
+#include "platform/com/ComSapi.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/desktop/Platform.hpp"
 
 namespace Sapi5Client {
 

@@ -4,9 +4,9 @@
 #include "EspeakSpeaker.hpp"
 #include "VoiceOrder.hpp"
 #include "console/AuCrt.hpp"
-#include "platform/ModuleState.hpp"
-#include "platform/Platform.hpp"
-#include "platform/Speechd.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/desktop/Platform.hpp"
+#include "platform/services/Speechd.hpp"
 
 #include <chrono>
 #include <condition_variable>

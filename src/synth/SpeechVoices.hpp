@@ -3,7 +3,7 @@
 // Dispatcher (the speech API's class).
 #pragma once
 
-#include "platform/ComSapi.hpp"
+#include "platform/com/ComSapi.hpp"
 
 #include <string>
 #include <vector>

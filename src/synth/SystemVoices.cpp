@@ -6,8 +6,8 @@
 #include "Sapi4Client.hpp"
 #include "Sapi5Client.hpp"
 #include "SpeechVoices.hpp"
-#include "platform/ComSapi.hpp"
-#include "platform/Espeak.hpp"
+#include "platform/com/ComSapi.hpp"
+#include "platform/services/Espeak.hpp"
 #include "speech/SynthDispatcher.hpp"
 
 namespace SystemVoices {

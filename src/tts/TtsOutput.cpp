@@ -2,11 +2,11 @@
 
 #include "sound/auwav.hpp"
 #include "mbrola.hpp"
-#include "platform/ModuleState.hpp"
-#include "platform/Platform.hpp"
-#include "platform/WaveFile.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/desktop/Platform.hpp"
+#include "platform/desktop/WaveFile.hpp"
+#include "platform/host/HostFiles.hpp"
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -18,7 +18,7 @@ struct State {
     std::vector<short> chunk = std::vector<short>(kChunkSamples);
     std::vector<std::uint8_t> image = std::vector<std::uint8_t>(kHeaderBytes + 2 * kChunkSamples);
     std::uint32_t collected = 0;
-    std::FILE* file = nullptr;
+    platform::StreamFile file;
     std::string hostName;  // of the open file, for rewriting its header
 };
 
@@ -68,35 +68,29 @@ int CreateOutputFile(const std::string& name) {
     State& o = state();
     // A file left open by an earlier start is finished first, so that its
     // samples keep a header that counts them.
-    if (o.file) FinishOutputFile();
+    if (o.file.isOpen()) FinishOutputFile();
     const std::string host = platform::hostPath(name);
-    std::FILE* f = std::fopen(host.c_str(), "wb");
-    if (!f) return 1;
+    if (!o.file.create(host)) return 1;
     auto header = BuildWaveHeader(kRate, kBits, kChannels, 0);
-    if (std::fwrite(header.data(), 1, kHeaderBytes, f) != kHeaderBytes || std::fflush(f) != 0) {
-        std::fclose(f);
+    if (!o.file.write(header.data(), kHeaderBytes) || !o.file.flush()) {
+        o.file.close();
         return 2;
     }
-    o.file = f;
     o.hostName = host;
     return 0;
 }
 
 void FinishOutputFile() {
     State& o = state();
-    if (!o.file) return;
-    std::fclose(o.file);
-    o.file = nullptr;
-    std::FILE* f = std::fopen(o.hostName.c_str(), "r+b");
-    if (!f) return;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        const long size = std::ftell(f);
-        if (size >= static_cast<long>(kHeaderBytes) && std::fseek(f, 0, SEEK_SET) == 0) {
-            auto header = BuildWaveHeader(kRate, kBits, kChannels, static_cast<std::uint32_t>(size - kHeaderBytes));
-            std::fwrite(header.data(), 1, kHeaderBytes, f);
-        }
+    if (!o.file.isOpen()) return;
+    o.file.close();
+    platform::StreamFile f;
+    if (!f.update(o.hostName)) return;
+    const long size = f.length();
+    if (size >= static_cast<long>(kHeaderBytes)) {
+        auto header = BuildWaveHeader(kRate, kBits, kChannels, static_cast<std::uint32_t>(size - kHeaderBytes));
+        f.writeAt(0, header.data(), kHeaderBytes);
     }
-    std::fclose(f);
 }
 
 bool SpeakLines(const std::vector<std::string>& lines, bool toFile) {
@@ -138,8 +132,7 @@ bool SpeakLines(const std::function<bool(std::vector<std::string>&)>& next, bool
             while (n > 0) {
                 const auto* bytes = reinterpret_cast<const std::uint8_t*>(o.chunk.data());
                 if (toFile) {
-                    if (!o.file || std::fwrite(bytes, 1, static_cast<std::size_t>(n), o.file) != static_cast<std::size_t>(n))
-                        result = false;
+                    if (!o.file.isOpen() || !o.file.write(bytes, static_cast<std::size_t>(n))) result = false;
                 } else {
                     if (o.collected + static_cast<std::uint32_t>(n) >= kImageFlushBytes && o.collected > 0) playCollected();
                     std::memcpy(o.image.data() + kHeaderBytes + o.collected, bytes, static_cast<std::size_t>(n));
@@ -157,7 +150,7 @@ bool SpeakLines(const std::function<bool(std::vector<std::string>&)>& next, bool
         }
         playCollected();
     }
-    if (toFile && o.file && std::fflush(o.file) != 0) result = false;
+    if (toFile && o.file.isOpen() && !o.file.flush()) result = false;
 
     auwav::waveFaster() = faster;
     auwav::waveCompress() = compress;

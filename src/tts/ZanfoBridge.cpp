@@ -3,8 +3,8 @@
 #include "TtsEngine.hpp"
 #include "console/AuCrt.hpp"
 #include "minireg.hpp"
-#include "platform/ModuleState.hpp"
-#include "platform/Platform.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/desktop/Platform.hpp"
 #include "sound/Settings.hpp"
 
 namespace ZanfoBridge {

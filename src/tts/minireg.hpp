@@ -1,7 +1,7 @@
 // Reading one value of the registry by its full path.
 #pragma once
 
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 
 #include <cstdint>
 #include <string>

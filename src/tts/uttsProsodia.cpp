@@ -1,7 +1,7 @@
 #include "uttsProsodia.hpp"
 
-#include "platform/ModuleState.hpp"
-#include "platform/Platform.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/desktop/Platform.hpp"
 #include "uttsPreproc.hpp"
 
 #include <algorithm>

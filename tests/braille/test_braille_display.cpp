@@ -7,8 +7,8 @@
 
 #include "FreshStart.hpp"
 #include "console/AuBraille.hpp"
-#include "platform/Braille.hpp"
-#include "platform/ModuleState.hpp"
+#include "platform/services/Braille.hpp"
+#include "platform/base/ModuleState.hpp"
 #include "speaking/LineEditor.hpp"
 #include "speaking/ScreenReviewer.hpp"
 

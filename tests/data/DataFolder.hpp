@@ -2,7 +2,7 @@
 #pragma once
 
 #include "WaveBytes.hpp"
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // databases hold every piece the word list asks for, and a faster speed
 // speaks faster.
 #include "DataFolder.hpp"
-#include "platform/headless/Headless.hpp"
+#include "platform/desktop/headless/Headless.hpp"
 #include "recvoice/DiphoneVoice.hpp"
 #include "recvoice/LetterRules.hpp"
 #include "speaking/SpeechStartup.hpp"

@@ -1,7 +1,7 @@
 // Reads one line with the speaking line editor and writes what it returned
 // (UTF-8) to the file named on the command line; the Xvfb test types into it.
 #include "console/AuCrt.hpp"
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 #include "speaking/LineEditor.hpp"
 #include "speaking/SpeechStartup.hpp"
 

@@ -1,6 +1,6 @@
 #include "EditorFixture.hpp"
 
-#include "platform/ModuleState.hpp"
+#include "platform/base/ModuleState.hpp"
 #include "speaking/ScreenReviewer.hpp"
 #include "speech/SpeechState.hpp"
 #include "speech/SynthDispatcher.hpp"

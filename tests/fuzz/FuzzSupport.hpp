@@ -3,7 +3,7 @@
 // input into the several files a reader takes.
 #pragma once
 
-#include "platform/ModuleState.hpp"
+#include "platform/base/ModuleState.hpp"
 
 #include <cstdint>
 #include <cstdlib>

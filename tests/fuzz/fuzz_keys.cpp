@@ -5,8 +5,8 @@
 #include "FuzzSupport.hpp"
 
 #include "console/AuCrt.hpp"
-#include "platform/Platform.hpp"
-#include "platform/headless/Headless.hpp"
+#include "platform/desktop/Platform.hpp"
+#include "platform/desktop/headless/Headless.hpp"
 
 namespace {
 platform::LParam guarded(platform::Window w, std::uint32_t msg, platform::WParam wp, platform::LParam lp) {

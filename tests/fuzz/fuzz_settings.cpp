@@ -3,7 +3,7 @@
 #include "FuzzSupport.hpp"
 
 #include "console/AuCrt.hpp"
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 #include "recvoice/DiphoneVoice.hpp"
 #include "sound/Settings.hpp"
 #include "tts/ZanfoBridge.hpp"

@@ -3,7 +3,7 @@
 // and the voice's sample reader.
 #include "FuzzSupport.hpp"
 
-#include "platform/WaveFile.hpp"
+#include "platform/desktop/WaveFile.hpp"
 #include "recvoice/VoiceUnits.hpp"
 #include "sound/auwav.hpp"
 

@@ -6,7 +6,7 @@
 #include "pagegen/PageHeader.hpp"
 #include "pagegen/PageState.hpp"
 #include "pagegen/inMsg.hpp"
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "pagegen/PageHeader.hpp"
 #include "pagegen/PageState.hpp"
 #include "pagegen/PageSummary.hpp"
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/Platform.hpp"
-#include "platform/headless/Headless.hpp"
+#include "platform/desktop/Platform.hpp"
+#include "platform/desktop/headless/Headless.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "TestFolder.hpp"
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,53 @@ TEST(Text, CharactersOutsideCp1252BecomeQuestionMarks) {
     EXPECT_EQ(utf8ToCp1252("a\xE2\x86\x92" "b"), "a?b");  // an arrow
     EXPECT_EQ(utf8ToCp1252("\xFF\xFE"), "??");            // not UTF-8 at all
     EXPECT_EQ(utf8ToCp1252("\xC3"), "?");                 // cut sequence
+}
+
+// What the speech interfaces and the braille display are given: every
+// Windows-1252 byte as its own character, in wide text and back in UTF-8.
+TEST(Text, WideTextsCarryEveryCp1252Character) {
+    std::string all;
+    for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
+    const std::wstring wide = wideFromCp1252(all);
+    ASSERT_EQ(wide.size(), all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(all[i]);
+        EXPECT_EQ(static_cast<char32_t>(wide[i]), fromCp1252(byte)) << int(byte);
+        EXPECT_EQ(toCp1252(fromCp1252(byte)), all[i]) << int(byte);
+    }
+    EXPECT_EQ(wideFromCp1252("\x80\x93\x94\x85\xE7"), L"\u20AC\u201C\u201D\u2026\u00E7");
+    EXPECT_EQ(utf8FromWide(wide), cp1252ToUtf8(all));
+    EXPECT_EQ(wideFromUtf8(cp1252ToUtf8(all)), wide);
+    // Beyond the first plane, and what is no character at all.
+    EXPECT_EQ(utf8FromWide(L"\U0001F600"), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(utf8FromWide(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
+    EXPECT_EQ(utf8FromWide(std::wstring(1, static_cast<wchar_t>(0x110000))), "\xEF\xBF\xBD");
+}
+
+// A file's text: valid UTF-8 gives what utf8ToCp1252 gives, less a byte
+// order mark; anything else is taken as Windows-1252, byte for byte.
+TEST(Text, DecodedTextIsUtf8OnlyWhenAllOfItIs) {
+    struct Case {
+        std::string raw, text;
+        bool utf8;
+    };
+    const std::string longAscii(40, 'a');
+    const Case cases[] = {
+        {"", "", true},
+        {"\xEF\xBB\xBF" "a\xC3\xA7\xE2\x80\x9C" "b", "a\xE7\x93" "b", true},
+        {longAscii + "\xE2\x86\x92" + longAscii, longAscii + "?" + longAscii, true},
+        {longAscii + "\xE7" + longAscii, longAscii + "\xE7" + longAscii, false},
+        {"a\xC3", "a\xC3", false},                  // cut at the end
+        {"\xC0\xAF", "\xC0\xAF", false},            // overlong
+        {"\xED\xA0\x80", "\xED\xA0\x80", false},    // a surrogate
+        {"\xF4\x90\x80\x80", "\xF4\x90\x80\x80", false},  // past U+10FFFF
+    };
+    for (const Case& c : cases) {
+        bool utf8 = !c.utf8;
+        EXPECT_EQ(decodeText(std::string(c.raw), &utf8), c.text) << c.raw;
+        EXPECT_EQ(utf8, c.utf8) << c.raw;
+        EXPECT_EQ(isValidUtf8(c.raw), c.utf8) << c.raw;
+    }
 }
 
 class Files : public ::testing::Test {

@@ -1,5 +1,5 @@
 #include "WaveBytes.hpp"
-#include "platform/WaveFile.hpp"
+#include "platform/desktop/WaveFile.hpp"
 
 #include <gtest/gtest.h>
 

@@ -68,7 +68,7 @@ protected:
 };
 
 // ---------------------------------------------------------------- sound
-#include "platform/headless/Headless.hpp"
+#include "platform/desktop/headless/Headless.hpp"
 #include "speech/SpeechState.hpp"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "RecvoiceFixture.hpp"
 
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 
 #include <cstdio>
 

@@ -2,8 +2,8 @@
 // tests compare: "KEYDOWN 41 S" is VK 0x41 with Shift held at that moment.
 #pragma once
 
-#include "platform/Platform.hpp"
-#include "platform/sdl/SdlTest.hpp"
+#include "platform/desktop/Platform.hpp"
+#include "platform/desktop/sdl/SdlTest.hpp"
 
 #include <gtest/gtest.h>
 

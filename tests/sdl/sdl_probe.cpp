@@ -1,7 +1,7 @@
 // Opens a window in yellow on blue and shows (and prints on stdout) every
 // key message it receives, with the Shift, Ctrl and Alt state of that moment.
 // It ends when the window is closed.
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 
 #include <cstdio>
 #include <deque>

@@ -2,7 +2,7 @@
 // Windows desktop would send.
 #include "SdlFixture.hpp"
 
-#include "platform/Backend.hpp"
+#include "platform/desktop/Backend.hpp"
 
 #include <SDL.h>
 

@@ -1,8 +1,8 @@
 // The headless backend's timeline of what was heard: blocks played whole,
 // cut by a reset or never heard, the resets, the looping sounds and the key
 // lines, on the virtual clock.
-#include "platform/Platform.hpp"
-#include "platform/headless/Headless.hpp"
+#include "platform/desktop/Platform.hpp"
+#include "platform/desktop/headless/Headless.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // after each line, as they are the test's record and not the program's.
 #include "EditorFixture.hpp"
 
-#include "platform/headless/Headless.hpp"
+#include "platform/desktop/headless/Headless.hpp"
 #include "speaking/LineEditor.hpp"
 #include "speaking/ScreenReviewer.hpp"
 

@@ -4,8 +4,8 @@
 
 #include "TestFolder.hpp"
 #include "console/AuCrt.hpp"
-#include "platform/Platform.hpp"
-#include "platform/headless/Headless.hpp"
+#include "platform/desktop/Platform.hpp"
+#include "platform/desktop/headless/Headless.hpp"
 
 #include <gtest/gtest.h>
 

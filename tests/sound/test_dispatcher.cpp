@@ -1,5 +1,5 @@
 #include "SoundFixture.hpp"
-#include "platform/ModuleState.hpp"
+#include "platform/base/ModuleState.hpp"
 #include "speech/SynthDispatcher.hpp"
 
 #include <map>

@@ -1,6 +1,6 @@
 #include "FreshStart.hpp"
 #include "TestFolder.hpp"
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 #include "sound/Settings.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "SoundFixture.hpp"
-#include "platform/ModuleState.hpp"
+#include "platform/base/ModuleState.hpp"
 #include "sound/auwav.hpp"
 #include "speech/SpeechState.hpp"
 #include "speech/SynthDispatcher.hpp"

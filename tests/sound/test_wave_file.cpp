@@ -1,6 +1,8 @@
 #include "SoundFixture.hpp"
 #include "sound/auwav.hpp"
 
+#include <algorithm>
+
 using namespace soundtest;
 
 namespace {
@@ -106,6 +108,29 @@ TEST_F(WaveFile, LongDataIsSplitSoTheLastBlockIsNotTiny) {
         EXPECT_EQ(auwav::wavePlayFile(file), 0) << c.bytes;
         EXPECT_EQ(soundLog(), c.blocks) << c.bytes;
     }
+}
+
+// A recording too large to keep for the run is read from its file block by
+// block as it plays: every byte of its data, from where its headers end.
+TEST_F(WaveFile, ALargeRecordingIsReadAsItPlays) {
+    Bytes samples(3 * 1024 * 1024 / 2 + 77);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    Bytes body;
+    putId(body, "WAVE");
+    chunk(body, "fmt ", fmtBody(11025, 8, 1));
+    chunk(body, "LIST", Bytes(5000, 'x'));  // the data starts past the first read of the headers
+    chunk(body, "data", samples);
+    Bytes file;
+    chunk(file, "RIFF", body);
+    EXPECT_EQ(auwav::wavePlayFile(write("large.wav", file)), 0);
+    std::size_t at = 0;
+    for (const auto& block : platform::headless::soundBlocks()) {
+        ASSERT_LE(at + block.size(), samples.size());
+        // A block short of full ends on the silence level.
+        EXPECT_TRUE(std::equal(block.begin(), block.end() - 1, samples.begin() + at)) << at;
+        at += block.size();
+    }
+    EXPECT_EQ(at, samples.size());
 }
 
 TEST_F(WaveFile, ShortEightBitMonoIsPaddedWithSilence) {

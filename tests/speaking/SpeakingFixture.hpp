@@ -5,8 +5,8 @@
 
 #include "TestFolder.hpp"
 #include "WaveBytes.hpp"
-#include "platform/Platform.hpp"
-#include "platform/headless/Headless.hpp"
+#include "platform/desktop/Platform.hpp"
+#include "platform/desktop/headless/Headless.hpp"
 #include "console/AuCrt.hpp"
 #include "speaking/SpeechStartup.hpp"
 

@@ -1,7 +1,7 @@
 #include "SpeakingFixture.hpp"
 
 #include "console/AuCrt.hpp"
-#include "platform/ModuleState.hpp"
+#include "platform/base/ModuleState.hpp"
 #include "sound/auwav.hpp"
 #include "recvoice/DiphoneVoice.hpp"
 #include "speaking/SpeechStartup.hpp"

@@ -3,7 +3,7 @@
 // variables as the suite's main left them.
 #pragma once
 
-#include "platform/ModuleState.hpp"
+#include "platform/base/ModuleState.hpp"
 
 #include <gtest/gtest.h>
 

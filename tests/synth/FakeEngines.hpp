@@ -3,8 +3,8 @@
 // engine's part (the sinks, the completion event).
 #pragma once
 
-#include "platform/ComSapi.hpp"
-#include "platform/ModuleState.hpp"
+#include "platform/com/ComSapi.hpp"
+#include "platform/base/ModuleState.hpp"
 
 #include <string>
 #include <vector>

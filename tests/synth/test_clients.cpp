@@ -3,8 +3,8 @@
 // to the client.
 #include "FakeEngines.hpp"
 #include "console/AuCrt.hpp"
-#include "platform/Platform.hpp"
-#include "platform/headless/Headless.hpp"
+#include "platform/desktop/Platform.hpp"
+#include "platform/desktop/headless/Headless.hpp"
 #include "synth/AudioDest.hpp"
 #include "synth/Sapi4Client.hpp"
 #include "synth/Sapi5Client.hpp"

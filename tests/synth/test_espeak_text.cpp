@@ -7,7 +7,7 @@
 #include "TestFolder.hpp"
 #include "speaking/SpeechOutput.hpp"
 #include "speaking/SpeechStartup.hpp"
-#include "platform/Espeak.hpp"
+#include "platform/services/Espeak.hpp"
 #include "speech/SpeechState.hpp"
 #include "synth/SystemVoices.hpp"
 

@@ -1,9 +1,9 @@
 // Kinds 4 and 54 with the real espeak-ng: what reaches the wave player (the
 // headless sound log), a key that silences it, and the voice numbers.
 #include "console/AuCrt.hpp"
-#include "platform/Com.hpp"
-#include "platform/Espeak.hpp"
-#include "platform/headless/Headless.hpp"
+#include "platform/com/Com.hpp"
+#include "platform/services/Espeak.hpp"
+#include "platform/desktop/headless/Headless.hpp"
 #include "speech/SpeechState.hpp"
 #include "speech/SynthDispatcher.hpp"
 #include "synth/EspeakSpeaker.hpp"

@@ -3,7 +3,7 @@
 // back are the ones the client hears.
 #include "FakeSsip.hpp"
 #include "FreshStart.hpp"
-#include "platform/Speechd.hpp"
+#include "platform/services/Speechd.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "AccentedText.hpp"
 #include "FakeSsip.hpp"
 #include "FreshStart.hpp"
-#include "platform/Com.hpp"
+#include "platform/com/Com.hpp"
 #include "speaking/SpeechOutput.hpp"
 #include "speaking/SpeechStartup.hpp"
 #include "speech/SpeechState.hpp"

@@ -3,8 +3,8 @@
 #include "SpeechdDaemon.hpp"
 #include "FreshStart.hpp"
 #include "console/AuCrt.hpp"
-#include "platform/Com.hpp"
-#include "platform/headless/Headless.hpp"
+#include "platform/com/Com.hpp"
+#include "platform/desktop/headless/Headless.hpp"
 #include "synth/Sapi5Client.hpp"
 #include "synth/SystemVoices.hpp"
 

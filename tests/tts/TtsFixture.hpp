@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "TestFolder.hpp"
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 
 #include <gtest/gtest.h>
 

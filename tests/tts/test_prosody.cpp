@@ -1,5 +1,5 @@
 #include "TtsFixture.hpp"
-#include "platform/headless/Headless.hpp"
+#include "platform/desktop/headless/Headless.hpp"
 #include "tts/uttsProsodia.hpp"
 
 using namespace uttsProsodia;

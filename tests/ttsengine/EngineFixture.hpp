@@ -18,8 +18,8 @@
 #include "FreshStart.hpp"
 #include "TestFolder.hpp"
 #include "WaveBytes.hpp"
-#include "platform/Platform.hpp"
-#include "platform/headless/Headless.hpp"
+#include "platform/desktop/Platform.hpp"
+#include "platform/desktop/headless/Headless.hpp"
 
 namespace enginetest {
 

@@ -1,7 +1,7 @@
 // Values read from the installation's registry file.
 #include "EngineFixture.hpp"
 
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 #include "tts/minireg.hpp"
 
 using namespace enginetest;

@@ -2,8 +2,8 @@
 // from, so that a helper can see why the program behaves as it does;
 // --version. Both only write text: no window, no sound.
 #include "SayCommands.hpp"
-#include "platform/Names.hpp"
-#include "platform/Platform.hpp"
+#include "platform/base/Names.hpp"
+#include "platform/desktop/Platform.hpp"
 #include "sound/Settings.hpp"
 
 #include <cstdio>

@@ -3,8 +3,8 @@
 #include "SayCommands.hpp"
 
 #include "console/AuCrt.hpp"
-#include "platform/ModuleState.hpp"
-#include "platform/Platform.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/desktop/Platform.hpp"
 #include "speaking/SpeechOutput.hpp"
 #include "speaking/SpeechStartup.hpp"
 #include "speech/SpeechState.hpp"

@@ -3,7 +3,7 @@
 #include "SayCommands.hpp"
 
 #include "console/AuCrt.hpp"
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 #include "recvoice/DiphoneVoice.hpp"
 #include "recvoice/LetterRules.hpp"
 #include "recvoice/NumberWords.hpp"

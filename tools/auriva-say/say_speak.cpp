@@ -2,7 +2,7 @@
 #include "SayCommands.hpp"
 
 #include "console/AuCrt.hpp"
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 #include "speaking/SpeechOutput.hpp"
 #include "speaking/SpeechStartup.hpp"
 #include "speech/SpeechState.hpp"

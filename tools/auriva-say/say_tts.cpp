@@ -2,7 +2,7 @@
 // and the timed, pitched phoneme lines its synthesizer would be given.
 #include "SayCommands.hpp"
 
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 #include "tts/TtsEngine.hpp"
 #include "tts/ZanfoBridge.hpp"
 #include "tts/uttsPreproc.hpp"

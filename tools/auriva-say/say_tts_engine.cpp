@@ -3,8 +3,8 @@
 #include "SayCommands.hpp"
 
 #include "console/AuCrt.hpp"
-#include "platform/Platform.hpp"
-#include "platform/WaveFile.hpp"
+#include "platform/desktop/Platform.hpp"
+#include "platform/desktop/WaveFile.hpp"
 #include "sound/auwav.hpp"
 #include "speaking/SpeechOutput.hpp"
 #include "speaking/SpeechStartup.hpp"

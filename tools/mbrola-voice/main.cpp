@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "SoundGen.hpp"
-#include "platform/ModuleState.hpp"
+#include "platform/base/ModuleState.hpp"
 #include "voice_format.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "mbrola_api.h"
-#include "platform/WaveFile.hpp"
+#include "platform/desktop/WaveFile.hpp"
 
 namespace {
 

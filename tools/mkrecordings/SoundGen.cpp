@@ -1,7 +1,7 @@
 #include "SoundGen.hpp"
 
-#include "platform/ModuleState.hpp"
-#include "platform/WaveFile.hpp"
+#include "platform/base/ModuleState.hpp"
+#include "platform/desktop/WaveFile.hpp"
 
 #include <ebur128.h>
 #include <espeak-ng/speak_lib.h>

@@ -11,7 +11,7 @@
 //     inside a carrier, cuts it at the phoneme events and writes NAME.IND/.DIF.
 
 #include "SoundGen.hpp"
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 #include "recvoice/LetterRules.hpp"
 #include "recvoice/VoiceUnits.hpp"
 

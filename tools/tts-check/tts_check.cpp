@@ -6,7 +6,7 @@
 #include "EspeakPhonemes.hpp"
 #include "PhoneAlign.hpp"
 
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 #include "tts/uttsInic.hpp"
 #include "tts/uttsPortug.hpp"
 #include "tts/uttsPreproc.hpp"

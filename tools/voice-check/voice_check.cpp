@@ -6,7 +6,7 @@
 
 #include "PhoneAlign.hpp"
 #include "SoundGen.hpp"
-#include "platform/Platform.hpp"
+#include "platform/desktop/Platform.hpp"
 #include "recvoice/LetterRules.hpp"
 
 #include <algorithm>

@@ -14,7 +14,7 @@
 // below 0.01: sound that stops dead, or starts from nothing at full level,
 // which the ear hears as a click.
 
-#include "platform/WaveFile.hpp"
+#include "platform/desktop/WaveFile.hpp"
 
 #include <ebur128.h>
 

@@ -1,8 +1,0 @@
-// The message pumps hand thread messages (window 0) to the COM layer.
-#pragma once
-
-#include "Platform.hpp"
-
-namespace platform::com::detail {
-LParam dispatchThreadMessage(const Message&);
-}  // namespace platform::com::detail

@@ -1,6 +1,0 @@
-// The entry of the SDL backend module, found by name when the program loads it.
-#include "Backend.hpp"
-
-extern "C" platform::Backend* auriva_make_sdl_backend(std::string* why) {
-    return platform::makeSdlBackend(*why).release();
-}
