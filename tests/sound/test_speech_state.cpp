@@ -43,6 +43,13 @@ protected:
     }
     // A recording whose length tells it apart in the sound log.
     void record(const std::string& name, std::size_t bytes) { write(name, wave(11025, 8, 1, Bytes(bytes, 0x90))); }
+    // The fake speaks for the kind, started as the speech start-up would.
+    static void useFake(std::int32_t kind) {
+        SynthDispatcher::setClient(kind, &kFake);
+        ASSERT_TRUE(SynthDispatcher::synthStart(0, 0, 0, kind, ""));
+        SpeechState::state().synthActive = true;
+        SpeechState::state().synthKind = kind;
+    }
 };
 
 TEST_F(Speech, SpellingPlaysEachCharacterRecording) {
@@ -190,11 +197,8 @@ TEST_F(Speech, StoppingSetsTheAbortFlagAndWakesTheWaits) {
 
 TEST_F(Speech, StoppingReachesASpeakingSynthesizerOrTheBuiltInOne) {
     auto& st = SpeechState::state();
-    SynthDispatcher::setClient(5, &kFake);
     SynthDispatcher::setClient(3, &kFake);
-    ASSERT_TRUE(SynthDispatcher::synthStart(0, 0, 0, 5, ""));
-    st.synthActive = true;
-    st.synthKind = 5;
+    useFake(5);
     SpeechState::stopSpeech();  // silent SAPI 5: nothing to stop
     EXPECT_EQ(fake().stops, 0);
     fake().speakingPolls = 100;
@@ -212,10 +216,7 @@ TEST_F(Speech, StoppingReachesASpeakingSynthesizerOrTheBuiltInOne) {
 
 TEST_F(Speech, RecordingsWaitForTheSynthesizerToFinish) {
     auto& st = SpeechState::state();
-    SynthDispatcher::setClient(5, &kFake);
-    ASSERT_TRUE(SynthDispatcher::synthStart(0, 0, 0, 5, ""));
-    st.synthActive = true;
-    st.synthKind = 5;
+    useFake(5);
     st.synthHasText = true;
     fake().speakingPolls = 5;
     EXPECT_TRUE(SpeechState::isSpeaking());
@@ -236,11 +237,7 @@ TEST_F(Speech, RecordingsWaitForTheSynthesizerToFinish) {
 // not the reader remembers to stop speech: the recording sounding then is
 // cut at the key's time, and a speaking synthesizer is told to stop.
 TEST_F(Speech, AKeyReachingTheQueueSilencesEverythingWhoeverReadsIt) {
-    auto& st = SpeechState::state();
-    SynthDispatcher::setClient(54, &kFake);
-    ASSERT_TRUE(SynthDispatcher::synthStart(0, 0, 0, 54, ""));
-    st.synthActive = true;
-    st.synthKind = 54;
+    useFake(54);
     fake().speakingPolls = 1000;
     Bytes sound = wave(11025, 8, 1, Bytes(11025, 0x90));
     auwav::wavePlayImage(sound.data());
@@ -252,5 +249,5 @@ TEST_F(Speech, AKeyReachingTheQueueSilencesEverythingWhoeverReadsIt) {
     EXPECT_FALSE(platform::soundInFlight());
     EXPECT_FALSE(auwav::deviceOpen());
     EXPECT_EQ(fake().stops, 1);
-    EXPECT_TRUE(st.abort);
+    EXPECT_TRUE(SpeechState::state().abort);
 }
