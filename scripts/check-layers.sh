@@ -116,7 +116,6 @@ perl -e '
     my $std = join("|", qw(rename system signal));
     my $named = join("|", @named);
     my $short = join("|", @short);
-    my %allowed;  # the host room and the backends
     my $bad = 0;
     for my $file (@ARGV) {
         next if $file =~ m{^src/platform/host/} || $file =~ m{^src/platform/desktop/[^/]+/};

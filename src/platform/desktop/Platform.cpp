@@ -83,10 +83,7 @@ void atProgramExit() {
 
 std::unique_ptr<Backend> loadSdlBackend(std::string& why) {
     if (makeSdlBackend) return makeSdlBackend(why);
-    std::string folder = programFile().value_or(std::string());
-    const std::size_t slash = folder.rfind('/');
-    folder = slash == std::string::npos || slash == 0 ? std::string(".") : folder.substr(0, slash);
-    const std::string file = folder + "/../lib/navira/libauriva_sdl.so";
+    const std::string file = programFolder() + "/../lib/navira/libauriva_sdl.so";
     void* module = openLibrary(file);
     if (!module) {
         const char* e = libraryError();

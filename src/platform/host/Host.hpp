@@ -35,6 +35,8 @@ void freeLibrary(void* library);
 const char* libraryError();
 
 // ---------------------------------------------------------------- files and settings
+// The folder of the running program's file ("." when the system does not say).
+const std::string& programFolder();
 // The installation's data folder: $AURIVA_HOME, else <prefix>/share/auriva
 // found beside the running program.
 std::string dataFolder();

@@ -32,29 +32,12 @@ namespace {
 using names::lowerAscii;
 using names::trim;
 
-bool isDir(const std::string& p) {
-    struct stat st;
-    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 bool exists(const std::string& p) {
     struct stat st;
     return ::stat(p.c_str(), &st) == 0;
 }
 
-// Asked for on every recording played, and the program never moves: read once.
-const std::string& exeFolder() {
-    static const std::string folder = [] {
-        char buf[PATH_MAX];
-        ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-        if (n <= 0) return std::string(".");
-        buf[n] = 0;
-        std::string p(buf);
-        auto slash = p.rfind('/');
-        return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
-    }();
-    return folder;
-}
 
 // A settings file's values, read once while the file stays the same: by
 // folded section, then folded key, the first in the file winning.
@@ -147,7 +130,7 @@ bool spawnDetached(const std::vector<std::string>& argv, const std::string& dir,
 namespace {
 std::optional<std::string> readHostText(const std::string& path, bool* wasUtf8 = nullptr) {
     // A folder opens as an empty file; it is not one.
-    if (isDir(path)) return std::nullopt;
+    if (isFolder(path)) return std::nullopt;
     // One pass, not a check and then a conversion.
     auto file = readFileBytes(path);
     if (!file) return std::nullopt;
@@ -161,9 +144,19 @@ std::optional<std::string> readTextFile(const std::string& name, bool* wasUtf8) 
 
 // ---------------------------------------------------------------- folders and paths
 
+const std::string& programFolder() {
+    // Asked for on every recording played, and the program never moves: found once.
+    static const std::string folder = [] {
+        const std::string file = programFile().value_or(std::string());
+        const auto slash = file.rfind('/');
+        return slash == std::string::npos ? std::string(".") : file.substr(0, slash);
+    }();
+    return folder;
+}
+
 std::string dataFolder() {
     if (const char* home = std::getenv("AURIVA_HOME"); home && *home) return home;
-    return exeFolder() + "/../share/auriva";
+    return programFolder() + "/../share/auriva";
 }
 
 std::string hostPath(const std::string& given) {
@@ -184,7 +177,7 @@ std::string hostPath(const std::string& given) {
     std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     if (!exists(dir)) {
         std::string fixedDir = hostPath(platform::utf8ToCp1252(dir));
-        if (fixedDir != dir && isDir(fixedDir)) dir = fixedDir;
+        if (fixedDir != dir && isFolder(fixedDir)) dir = fixedDir;
         else return name;
     }
     std::string wanted = lowerAscii(base), found;
@@ -371,7 +364,7 @@ bool openDocument(const std::string& path) {
 void* loadLibrary(const std::string& name) {
     // The synthesizer's Windows name maps to our library, a host path already.
     const std::string file =
-        lowerAscii(name) == "mbrola.dll" ? exeFolder() + "/../lib/" AURIVA_SYNTH_LIBRARY : hostPath(name);
+        lowerAscii(name) == "mbrola.dll" ? programFolder() + "/../lib/" AURIVA_SYNTH_LIBRARY : hostPath(name);
     return openLibrary(file);
 }
 

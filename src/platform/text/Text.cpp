@@ -166,16 +166,13 @@ std::wstring wideFromCp1252(const std::string& text) {
 
 std::wstring wideFromUtf8(const std::string& s) {
     std::wstring out;
+    out.reserve(s.size());
+    const unsigned char* b = bytesOf(s);
     for (std::size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        char32_t cp = c;
-        int extra = 0;
-        if (c >= 0xF0) cp = c & 0x07, extra = 3;
-        else if (c >= 0xE0) cp = c & 0x0F, extra = 2;
-        else if (c >= 0xC0) cp = c & 0x1F, extra = 1;
-        ++i;
-        for (int k = 0; k < extra && i < s.size(); ++k, ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-        out += static_cast<wchar_t>(cp);
+        char32_t c = b[i];
+        const std::size_t length = c < 0x80 ? 1 : sequence(b, s.size(), i, c);
+        out += length ? static_cast<wchar_t>(c) : L'\xFFFD';
+        i += length ? length : 1;
     }
     return out;
 }

@@ -32,9 +32,9 @@ std::string decodeText(std::string&& raw, bool* wasUtf8 = nullptr);
 // counts, and nothing follows a final LF.
 std::vector<std::string> splitLines(const std::string& text);
 
-// Wide texts, one code point a wchar_t. The UTF-8 reader takes what it is
-// given without judging it (the texts come from our own side); characters
-// that are no code point leave as U+FFFD.
+// Wide texts, one code point a wchar_t. A byte that begins no well-formed
+// UTF-8 sequence comes in, and a wide character that is no code point goes
+// out, as U+FFFD.
 std::wstring wideFromCp1252(const std::string& text);
 std::wstring wideFromUtf8(const std::string& text);
 std::string utf8FromWide(const std::wstring& text);
