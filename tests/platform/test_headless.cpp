@@ -1,5 +1,6 @@
 #include "platform/desktop/Platform.hpp"
 #include "platform/desktop/headless/Headless.hpp"
+#include "PumpUntil.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 
 using namespace platform;
+using testsupport::pumpUntil;
 
 namespace {
 std::vector<Message> seen;
@@ -19,19 +21,6 @@ LParam recordProc(Window w, std::uint32_t msg, WParam wp, LParam lp) {
         endPaint(w);
     }
     return 0;
-}
-
-// Pumps like a program waiting for input: dispatches until `until` is seen.
-void pumpUntil(std::uint32_t until) {
-    for (int guard = 0; guard < 1000; ++guard) {
-        Message m;
-        while (peekMessage(m)) {
-            dispatchMessage(m);
-            if (m.message == until) return;
-        }
-        waitMessage();
-    }
-    FAIL() << "message never came";
 }
 
 std::vector<std::pair<std::uint32_t, WParam>> keyMessages() {

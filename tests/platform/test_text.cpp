@@ -50,6 +50,9 @@ TEST(Text, WideTextsCarryEveryCp1252Character) {
     EXPECT_EQ(utf8FromWide(L"\U0001F600"), "\xF0\x9F\x98\x80");
     EXPECT_EQ(utf8FromWide(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
     EXPECT_EQ(utf8FromWide(std::wstring(1, static_cast<wchar_t>(0x110000))), "\xEF\xBF\xBD");
+    // A byte that begins no sequence, and a sequence cut short, each come in as U+FFFD.
+    EXPECT_EQ(wideFromUtf8("a\xFF" "b\xC3"), L"a\uFFFDb\uFFFD");
+    EXPECT_EQ(wideFromUtf8("\xF0\x9F\x98\x80\xE2\x80"), L"\U0001F600\uFFFD\uFFFD");
 }
 
 // A file's text: valid UTF-8 gives what utf8ToCp1252 gives, less a byte

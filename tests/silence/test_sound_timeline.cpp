@@ -3,6 +3,7 @@
 // lines, on the virtual clock.
 #include "platform/desktop/Platform.hpp"
 #include "platform/desktop/headless/Headless.hpp"
+#include "PumpUntil.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 using namespace platform;
+using testsupport::pumpUntil;
 using Fate = headless::HeardBlock::Fate;
 
 namespace {
@@ -38,17 +40,6 @@ protected:
         h = WaveHeader{data.back().data(), static_cast<std::uint32_t>(data.back().size()), 0, 0};
         waveOutPrepareHeader(device, &h);
         ASSERT_EQ(waveOutWrite(device, &h), 0);
-    }
-    void pumpUntil(std::uint32_t message) {
-        for (int guard = 0; guard < 1000; ++guard) {
-            Message m;
-            while (peekMessage(m)) {
-                dispatchMessage(m);
-                if (m.message == message) return;
-            }
-            waitMessage();
-        }
-        FAIL() << "message never came";
     }
 
     Window window = 0;
